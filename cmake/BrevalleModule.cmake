@@ -1,0 +1,43 @@
+# brevalle_module(<name> [DEPS <targets...>] [TEST_DEPS <targets...>] [EXCLUDE <files...>]
+#                 [DEFS <definitions...>] [INCLUDES <system include dirs...>])
+#
+# One static library per source folder: every *.cpp of the folder except *_test.cpp
+# goes into brevalle_<name>; every *_test.cpp goes into one GoogleTest binary
+# brevalle_<name>_tests registered with gtest_discover_tests. Sources are globbed so
+# that adding a file needs no CMake edit.
+function(brevalle_module name)
+  cmake_parse_arguments(M "" "" "DEPS;TEST_DEPS;EXCLUDE;DEFS;INCLUDES" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  if(tests)
+    list(REMOVE_ITEM sources ${tests})
+  endif()
+  foreach(ex IN LISTS M_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
+  endforeach()
+
+  set(lib brevalle_${name})
+  if(sources)
+    add_library(${lib} STATIC ${sources})
+    target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${lib} PUBLIC ${M_DEPS})
+    target_compile_definitions(${lib} PUBLIC ${M_DEFS})
+    target_include_directories(${lib} SYSTEM PUBLIC ${M_INCLUDES})
+  else()
+    add_library(${lib} INTERFACE)
+    target_include_directories(${lib} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${lib} INTERFACE ${M_DEPS})
+    target_compile_definitions(${lib} INTERFACE ${M_DEFS})
+    target_include_directories(${lib} SYSTEM INTERFACE ${M_INCLUDES})
+  endif()
+
+  if(tests)
+    set(bin ${lib}_tests)
+    add_executable(${bin} ${tests})
+    target_link_libraries(${bin} PRIVATE ${lib} ${M_TEST_DEPS} brevalle_testsupport
+                          GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${bin}
+      PROPERTIES ENVIRONMENT "TZ=Asia/Shanghai;LC_ALL=C"
+      DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()
