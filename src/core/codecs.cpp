@@ -137,7 +137,9 @@ inline void Step1(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, u
   a = b + RotateLeft(a + (d ^ (b & (c ^ d))) + x + t, s);
 }
 inline void Step2(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, uint32_t t, int s) {
-  a = b + RotateLeft(a + (c ^ (d & (b ^ c))) + x + t, s);
+  // The two terms of f share no bits, so they can be added instead of or-ed, which lets
+  // the additions run in parallel.
+  a = b + RotateLeft(a + x + t + (c & ~d) + (b & d), s);
 }
 inline void Step3(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, uint32_t t, int s) {
   a = b + RotateLeft(a + (b ^ c ^ d) + x + t, s);

@@ -182,70 +182,57 @@ std::string Int64ToString(int64_t value) { return std::to_string(value); }
 
 namespace {
 
-// Drops every "\r\n", then every remaining "\n".
-void DropLineBreaks(std::string& text) {
-  text = ReplaceAll(text, "\r\n", "");
-  text = ReplaceAll(text, "\n", "");
+// Drops every "\r\n", then every remaining "\n"; then writes tab, vertical tab and form feed
+// as a space and every other byte as `escape` answers (nullptr keeps the byte).
+void EscapeOneLine(std::string& text, const char* (*escape)(char)) {
+  std::string flat = ReplaceAll(ReplaceAll(text, "\r\n", ""), "\n", "");
+  std::string out;
+  out.reserve(flat.size());
+  for (char c : flat) {
+    if (c == '\t' || c == '\v' || c == '\f') {
+      out += ' ';
+    } else if (const char* replacement = escape(c)) {
+      out += replacement;
+    } else {
+      out += c;
+    }
+  }
+  text.swap(out);
+}
+
+const char* XmlEntity(char c) {
+  switch (c) {
+    case '&':
+      return "&amp;";
+    case '"':
+      return "&quot;";
+    case '\'':
+      return "&apos;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    default:
+      return nullptr;
+  }
+}
+
+const char* JsQuoteEscape(char c) {
+  switch (c) {
+    case '"':
+      return "\\\"";
+    case '\'':
+      return "\\'";
+    default:
+      return nullptr;
+  }
 }
 
 }  // namespace
 
-void XmlEscape(std::string& text) {
-  DropLineBreaks(text);
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '\t':
-      case '\v':
-      case '\f':
-        out += ' ';
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  text.swap(out);
-}
+void XmlEscape(std::string& text) { EscapeOneLine(text, XmlEntity); }
 
-void JsStringEscape(std::string& text) {
-  DropLineBreaks(text);
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '\t':
-      case '\v':
-      case '\f':
-        out += ' ';
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      case '\'':
-        out += "\\'";
-        break;
-      default:
-        out += c;
-    }
-  }
-  text.swap(out);
-}
+void JsStringEscape(std::string& text) { EscapeOneLine(text, JsQuoteEscape); }
 
 std::string UrlEncodeHigh(const std::string& text) {
   static const char kHex[] = "0123456789ABCDEF";

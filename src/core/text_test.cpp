@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
+
 namespace core {
 namespace {
 
@@ -26,12 +28,6 @@ TEST(Encodings, ChineseTextRoundTripsThroughTheAnsiCodePage) {
   EXPECT_EQ(wide, u"\u6559\u5E08\u7AEF");
   EXPECT_EQ(WideToAnsi(wide), ansi);
   EXPECT_EQ(AnsiToUtf8(WideToAnsi(wide)), kTeacherEditionUtf8);
-}
-
-// Names each parameterised case after its `name` field.
-template <typename Case>
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-  return info.param.name;
 }
 
 struct Utf8ToAnsiCase {
@@ -60,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Utf8ToAnsiTest,
                                            Utf8ToAnsiCase{"ZeroByteEndsText",
                                                           std::string("\xE4\xB8\xAD\0z", 5),
                                                           "\xD6\xD0"}),
-                         CaseName<Utf8ToAnsiCase>);
+                         testsupport::CaseName<Utf8ToAnsiCase>);
 
 TEST(Encodings, ZeroUnitEndsWideText) {
   EXPECT_EQ(WideToAnsi(std::u16string(u"\u4E2D\0a", 3)), "\xD6\xD0");
@@ -116,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnescapeCase{"ShortUnicodeEscapeAtEnd", "x\\u41", u"xA", "xA"},
         UnescapeCase{"BareUnicodeEscapeAtEnd", "x\\u", std::u16string(u"x\0", 2), "x"},
         UnescapeCase{"Empty", "", u"", ""}),
-    CaseName<UnescapeCase>);
+    testsupport::CaseName<UnescapeCase>);
 
 TEST(JsonUnescapeUnicode, OtherModesWriteNothing) {
   char16_t unit = u'x';

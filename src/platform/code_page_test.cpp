@@ -7,14 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/case_name.h"
+
 namespace platform {
 namespace {
-
-// Names each parameterised case after its `name` field.
-template <typename Case>
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-  return info.param.name;
-}
 
 struct Utf8Case {
   const char* name;
@@ -47,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "A",
                                u"\uFFFDA"},
                       Utf8Case{"TruncatedAtEnd", "A\xF0\x9F\x98", u"A\uFFFD"}),
-    CaseName<Utf8Case>);
+    testsupport::CaseName<Utf8Case>);
 
 struct WideCase {
   const char* name;
@@ -76,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "a\xEF\xBF\xBD"
                                "b"},
                       WideCase{"LoneLowSurrogate", u"\xDE00", "\xEF\xBF\xBD"}),
-    CaseName<WideCase>);
+    testsupport::CaseName<WideCase>);
 
 struct AnsiCase {
   const char* name;
@@ -106,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                                u"a",
                                "?a"},
                       AnsiCase{"ZeroEndsText", std::u16string(u"\u4E2D\0\u4E2D", 3), "\xD6\xD0"}),
-    CaseName<AnsiCase>);
+    testsupport::CaseName<AnsiCase>);
 
 class AnsiToWideTest : public ::testing::TestWithParam<AnsiCase> {};
 
@@ -124,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "a"},
                       AnsiCase{"LeadByteAtEnd", u"a\uFFFD", "a\xD6"},
                       AnsiCase{"ZeroEndsText", u"\u4E2D", std::string("\xD6\xD0\0\xD6\xD0", 5)}),
-    CaseName<AnsiCase>);
+    testsupport::CaseName<AnsiCase>);
 
 // Restores the default ANSI code page after a test that changes it.
 class AnsiCodePageSetting : public ::testing::Test {
