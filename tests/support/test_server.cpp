@@ -414,3 +414,12 @@ void TestServer::handle(const httplib::Request& req, httplib::Response& res,
 }
 
 }  // namespace testsupport
+
+// The HTTP library is a prebuilt shared object without thread-sanitizer instrumentation: the
+// sanitizer misses the synchronisation inside it (its function-local statics, for one) and
+// reports its memory reads as races. Ignore the accesses it makes through intercepted calls;
+// its locks still count, and our own code, handlers included, is checked as usual. Linked
+// into every test binary that starts a server.
+extern "C" const char* __tsan_default_suppressions() {
+  return "called_from_lib:libcpp-httplib.so\n";
+}

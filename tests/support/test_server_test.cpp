@@ -45,6 +45,14 @@ struct Fetched {
   }
 };
 
+// Write callback that takes the first chunk and then aborts the transfer.
+std::size_t TakeFirstChunk(char* data, std::size_t size, std::size_t count, void* target) {
+  auto* body = static_cast<std::string*>(target);
+  if (!body->empty()) return 0;
+  body->append(data, size * count);
+  return size * count;
+}
+
 struct Options {
   std::string method = "GET";
   std::optional<std::string> body;  // sent as the request body when given
@@ -54,6 +62,7 @@ struct Options {
   bool decode = true;
   bool follow = false;
   long timeoutMs = 0;
+  bool hangUpAfterFirstChunk = false;
 };
 
 std::size_t Collect(char* data, std::size_t size, std::size_t count, void* target) {
@@ -80,7 +89,8 @@ Fetched Fetch(const std::string& url, const Options& options = Options()) {
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION,
+                   options.hangUpAfterFirstChunk ? TakeFirstChunk : Collect);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &fetched.body);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, CollectHeader);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &fetched.headerLines);
@@ -375,6 +385,20 @@ TEST_F(TestServerTest, DelaysTheAnswer) {
   EXPECT_EQ(never.body, "");
   // Recorded on arrival, before the wait.
   EXPECT_EQ(server_.lastRequest().path, "/never");
+}
+
+TEST_F(TestServerTest, ClientHangingUpMidReplyLeavesServerServing) {
+  // Far more than the socket buffers hold, so the server is still writing when the client goes.
+  server_.route("GET", "/big", Reply::text(std::string(16 << 20, 'b')));
+  server_.route("GET", "/small", Reply::text("still here"));
+  for (int i = 0; i < 3; ++i) {
+    Options options;
+    options.hangUpAfterFirstChunk = true;
+    EXPECT_EQ(Fetch(server_.baseUrl() + "big", options).code, CURLE_WRITE_ERROR);
+  }
+  Fetched got = Fetch(server_.baseUrl() + "small");
+  ASSERT_EQ(got.code, CURLE_OK);
+  EXPECT_EQ(got.body, "still here");
 }
 
 TEST_F(TestServerTest, RefusedBaseUrlRefusesConnections) {
