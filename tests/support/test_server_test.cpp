@@ -145,7 +145,16 @@ std::optional<std::string> Gunzip(const std::string& bytes) {
   return out;
 }
 
-class TestServerTest : public TestServerFixture {};
+class TestServerTest : public TestServerFixture {
+ protected:
+  // Sends one request, checks the answer's status and returns what the server recorded of it.
+  RecordedRequest sendAndRecord(const std::string& target, const Options& options, long status) {
+    Fetched got = Fetch(server_.baseUrl() + target, options);
+    EXPECT_EQ(got.code, CURLE_OK);
+    EXPECT_EQ(got.status, status);
+    return server_.lastRequest();
+  }
+};
 
 struct ReplyCase {
   const char* name;
@@ -227,11 +236,8 @@ TEST_F(TestServerTest, MatchesRoutesByMethodPathAndQueryItems) {
 TEST_F(TestServerTest, RecordsUrlHeadersAndQueryAsSent) {
   Options options;
   options.headers = {"ovt_key: 0A1B2C", "ovt_os: pc"};
-  Fetched got = Fetch(server_.baseUrl() + "api/a%20b?action=getKeyWord&userId=7&x=%41+b", options);
-  ASSERT_EQ(got.code, CURLE_OK);
-  EXPECT_EQ(got.status, 404);
-
-  RecordedRequest request = server_.lastRequest();
+  RecordedRequest request =
+      sendAndRecord("api/a%20b?action=getKeyWord&userId=7&x=%41+b", options, 404);
   EXPECT_EQ(request.method, "GET");
   EXPECT_EQ(request.url, server_.baseUrl() + "api/a%20b?action=getKeyWord&userId=7&x=%41+b");
   EXPECT_EQ(request.path, "/api/a%20b");
@@ -255,10 +261,7 @@ TEST_F(TestServerTest, RecordsFormPostBodyAndDecodedFields) {
   Options options;
   options.method = "POST";
   options.body = "userId=7&data={\"a\":1}&note=a+b%21&flag&blob=" + blob;
-  Fetched got = Fetch(server_.baseUrl() + "index.do?action=sendResult", options);
-  ASSERT_EQ(got.code, CURLE_OK);
-
-  RecordedRequest request = server_.lastRequest();
+  RecordedRequest request = sendAndRecord("index.do?action=sendResult", options, 404);
   EXPECT_EQ(request.method, "POST");
   EXPECT_EQ(request.url, server_.baseUrl() + "index.do?action=sendResult");
   EXPECT_EQ(request.body, *options.body);
@@ -278,10 +281,7 @@ TEST_F(TestServerTest, RecordsMultipartPartsInOrder) {
                    {"file", "take.wav", "audio/wav", wav},
                    {"submit", "", "", "OK"}};
   options.headers = {"Expect:"};
-  Fetched got = Fetch(server_.baseUrl() + "index.do?action=sendData", options);
-  ASSERT_EQ(got.code, CURLE_OK);
-
-  RecordedRequest request = server_.lastRequest();
+  RecordedRequest request = sendAndRecord("index.do?action=sendData", options, 404);
   ASSERT_EQ(request.parts.size(), 4u);
   for (std::size_t i = 0; i < request.parts.size(); ++i) {
     SCOPED_TRACE(i);
@@ -302,11 +302,7 @@ TEST_F(TestServerTest, RecordsPutBody) {
   options.method = "PUT";
   options.body = std::string("\x00\x01wave\xfe", 7);
   options.headers = {"Content-Type: audio/wav", "Authorization: key:signature"};
-  Fetched got = Fetch(server_.baseUrl() + "bucket/take.wav", options);
-  ASSERT_EQ(got.code, CURLE_OK);
-  EXPECT_EQ(got.status, 200);
-
-  RecordedRequest request = server_.lastRequest();
+  RecordedRequest request = sendAndRecord("bucket/take.wav", options, 200);
   EXPECT_EQ(request.method, "PUT");
   EXPECT_EQ(request.body, *options.body);
   EXPECT_EQ(request.header("Authorization"), "key:signature");
