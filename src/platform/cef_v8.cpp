@@ -176,11 +176,6 @@ Extensions& extensions() {
   return *e;
 }
 
-bool IsIdentifierChar(char16_t c) {
-  return c == u'_' || c == u'$' || (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') ||
-         (c >= u'A' && c <= u'Z');
-}
-
 size_t SkipBlanks(std::u16string_view text, size_t at) {
   while (at < text.size() && (text[at] == u' ' || text[at] == u'\t' || text[at] == u'\n' ||
                               text[at] == u'\r')) {
@@ -213,8 +208,8 @@ std::optional<size_t> WrapperParameterCount(std::u16string_view code, const std:
   const std::u16string property = u"." + name;
   for (size_t at = code.find(property); at != std::u16string_view::npos;
        at = code.find(property, at + 1)) {
+    // "=" right after the name also rules out longer names that begin with it.
     size_t i = at + property.size();
-    if (i < code.size() && IsIdentifierChar(code[i])) continue;  // a longer name
     if (!Consume(code, i, u"=") || !Consume(code, i, u"function") || !Consume(code, i, u"(")) {
       continue;
     }
