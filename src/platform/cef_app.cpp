@@ -11,10 +11,10 @@
 namespace {
 
 struct Engine {
-  std::mutex lifecycle;  // serialises CefInitialize and CefShutdown
-  std::mutex mutex;      // never held while waiting for an engine thread
-  bool running = false;  // guarded by mutex
-  CefSettings settings;  // guarded by mutex
+  std::mutex lifecycle;   // serialises CefInitialize and CefShutdown
+  std::mutex mutex;       // never held while waiting for an engine thread
+  bool running = false;   // guarded by mutex
+  CefSettings settings;   // guarded by mutex
   CefRefPtr<CefApp> app;  // guarded by mutex
 };
 

@@ -44,8 +44,7 @@ class CefRenderProcessHandler : public virtual CefBaseRefCounted {
   virtual void OnBrowserDestroyed(CefRefPtr<CefBrowser> /*browser*/) {}
   virtual void OnContextCreated(CefRefPtr<CefBrowser> /*browser*/, CefRefPtr<CefFrame> /*frame*/,
                                 CefRefPtr<CefV8Context> /*context*/) {}
-  virtual void OnContextReleased(CefRefPtr<CefBrowser> /*browser*/,
-                                 CefRefPtr<CefFrame> /*frame*/,
+  virtual void OnContextReleased(CefRefPtr<CefBrowser> /*browser*/, CefRefPtr<CefFrame> /*frame*/,
                                  CefRefPtr<CefV8Context> /*context*/) {}
   // A message that the browser side sent through browser. Answers true when handled; the
   // engine drops the message either way.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/cef_command_line.h"
@@ -26,7 +27,9 @@ class Handler : public CefV8Handler {
 
 // Records its start events with the thread each arrived on; registers an extension whose
 // handler refers back to the application, as the program's does.
-class RecordingApp : public CefApp, public CefBrowserProcessHandler, public CefRenderProcessHandler {
+class RecordingApp : public CefApp,
+                     public CefBrowserProcessHandler,
+                     public CefRenderProcessHandler {
  public:
   CefRefPtr<CefBrowserProcessHandler> GetBrowserProcessHandler() override { return this; }
   CefRefPtr<CefRenderProcessHandler> GetRenderProcessHandler() override { return this; }
@@ -66,7 +69,8 @@ class RecordingApp : public CefApp, public CefBrowserProcessHandler, public CefR
 
 size_t ThreadsOfThisProcess() {
   size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+  for ([[maybe_unused]] const auto& entry :
+       std::filesystem::directory_iterator("/proc/self/task")) {
     ++count;
   }
   return count;
@@ -121,6 +125,9 @@ TEST(EngineLifecycle, ConcurrentSecondInitializeIsRefusedAndChangesNothing) {
 }
 
 TEST(EngineLifecycle, ConcurrentInitializeQuitShutdownLeavesNoThreadAndReleasesTheApp) {
+  // Some sanitizer runtimes start a helper thread along with the first thread the process
+  // creates; let that happen before counting.
+  std::thread([] {}).join();
   const size_t before = ThreadsOfThisProcess();
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);

@@ -13,8 +13,7 @@ class CefClient : public virtual CefBaseRefCounted {
  public:
   // A message that the renderer side sent through browser, called on UI. Answers true when
   // the message was handled; the engine drops it either way.
-  virtual bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
-                                        CefProcessId sourceProcess,
+  virtual bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId sourceProcess,
                                         CefRefPtr<CefProcessMessage> message);
 };
 

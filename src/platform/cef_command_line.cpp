@@ -16,8 +16,8 @@ void CefCommandLine::InitFromString(const std::u16string& text) {
     at = end;
     if (word.size() <= 2 || word.compare(0, 2, u"--") != 0) continue;
     size_t equals = word.find(u'=');
-    std::u16string name = word.substr(2, equals == std::u16string::npos ? std::u16string::npos
-                                                                        : equals - 2);
+    std::u16string name =
+        word.substr(2, equals == std::u16string::npos ? std::u16string::npos : equals - 2);
     if (name.empty()) continue;
     switches_[name] = equals == std::u16string::npos ? std::u16string() : word.substr(equals + 1);
   }

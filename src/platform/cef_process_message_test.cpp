@@ -40,7 +40,7 @@ class StartLine {
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
-  int waiting_ = 0;  // guarded by mutex_
+  int waiting_ = 0;    // guarded by mutex_
   bool open_ = false;  // guarded by mutex_
 };
 

@@ -136,7 +136,8 @@ TEST(EngineThreads, ConcurrentShutdownDropsQueuedTasksAndReleasesTheirReferences
   {
     testsupport::ScopedEngine engine;
     CefRefPtr<Tracked> object(new Tracked(&destroyed));
-    ASSERT_TRUE(PostDelayedTask(TID_FILE, [object, &ran] { ran = true; }, 60 * 1000));
+    ASSERT_TRUE(PostDelayedTask(
+        TID_FILE, [object, &ran] { ran = true; }, 60 * 1000));
     ASSERT_TRUE(PostTask(TID_UI, [object, &ran] { ran = true; }));  // no loop runs it
   }
   EXPECT_FALSE(ran);
@@ -148,7 +149,8 @@ TEST(EngineThreads, PostingWithoutARunningEngineFailsAndReleasesTheTask) {
   for (CefThreadId thread : kAllThreads) {
     CefRefPtr<Tracked> object(new Tracked(&destroyed));
     EXPECT_FALSE(PostTask(thread, [object] {}));
-    EXPECT_FALSE(PostDelayedTask(thread, [object] {}, 10));
+    EXPECT_FALSE(PostDelayedTask(
+        thread, [object] {}, 10));
     EXPECT_EQ(object->GetRefCt(), 1) << "thread " << thread;
   }
   EXPECT_FALSE(platform::RunOnThreadAndWait(TID_FILE, [] {}));

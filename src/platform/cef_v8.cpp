@@ -177,8 +177,8 @@ Extensions& extensions() {
 }
 
 size_t SkipBlanks(std::u16string_view text, size_t at) {
-  while (at < text.size() && (text[at] == u' ' || text[at] == u'\t' || text[at] == u'\n' ||
-                              text[at] == u'\r')) {
+  while (at < text.size() &&
+         (text[at] == u' ' || text[at] == u'\t' || text[at] == u'\n' || text[at] == u'\r')) {
     ++at;
   }
   return at;
@@ -195,8 +195,7 @@ bool Consume(std::u16string_view text, size_t& at, std::u16string_view word) {
 // True when code declares "native function <name>(".
 bool DeclaresNative(std::u16string_view code, const std::u16string& name) {
   const std::u16string decl = u"native function " + name;
-  for (size_t at = code.find(decl); at != std::u16string_view::npos;
-       at = code.find(decl, at + 1)) {
+  for (size_t at = code.find(decl); at != std::u16string_view::npos; at = code.find(decl, at + 1)) {
     size_t after = at + decl.size();
     if (Consume(code, after, u"(")) return true;
   }
@@ -226,8 +225,7 @@ std::optional<size_t> WrapperParameterCount(std::u16string_view code, const std:
 
 }  // namespace
 
-bool CefRegisterExtension(const std::u16string& extensionName,
-                          const std::u16string& javascriptCode,
+bool CefRegisterExtension(const std::u16string& extensionName, const std::u16string& javascriptCode,
                           CefRefPtr<CefV8Handler> handler) {
   if (extensionName.empty() || !handler) return false;
   Extensions& e = extensions();
@@ -273,8 +271,7 @@ std::vector<RegisteredExtension> RegisteredExtensions() {
 }
 
 ScriptCallResult CallNativeFunction(CefRefPtr<CefV8Context> context,
-                                    const std::u16string& functionName,
-                                    CefV8ValueList arguments) {
+                                    const std::u16string& functionName, CefV8ValueList arguments) {
   ScriptCallResult result;
   CefRefPtr<CefV8Handler> handler;
   std::optional<size_t> parameters;
@@ -297,8 +294,8 @@ ScriptCallResult CallNativeFunction(CefRefPtr<CefV8Context> context,
   if (context) context->Enter();
   CefRefPtr<CefV8Value> retval;
   std::u16string exception;
-  result.handled = handler->Execute(functionName, CefV8Value::CreateObject(), arguments, retval,
-                                    exception);
+  result.handled =
+      handler->Execute(functionName, CefV8Value::CreateObject(), arguments, retval, exception);
   if (context) context->Exit();
 
   if (!exception.empty()) {

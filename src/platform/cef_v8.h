@@ -81,7 +81,7 @@ class CefV8Value : public virtual CefBaseRefCounted {
   bool bool_ = false;
   double number_ = 0;  // numbers and dates
   std::u16string string_;
-  CefV8ValueList elements_;  // arrays; a null entry is a hole
+  CefV8ValueList elements_;             // arrays; a null entry is a hole
   std::unique_ptr<Function> function_;  // functions only
 };
 
@@ -126,5 +126,5 @@ class CefV8Handler : public virtual CefBaseRefCounted {
 // Registers a script extension: its source text declares wrappers that call native functions
 // ("native function name();"), which handler runs. Answers false for an empty name, a null
 // handler or a name already registered in this engine run.
-bool CefRegisterExtension(const std::u16string& extensionName,
-                          const std::u16string& javascriptCode, CefRefPtr<CefV8Handler> handler);
+bool CefRegisterExtension(const std::u16string& extensionName, const std::u16string& javascriptCode,
+                          CefRefPtr<CefV8Handler> handler);

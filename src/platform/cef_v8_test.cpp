@@ -29,8 +29,8 @@ TEST(ScriptValue, NumbersAreIntWhenIntegralAndInRange) {
       {"lowest int", CefV8Value::CreateDouble(-2147483648.0), true, true, INT32_MIN},
       {"one past the highest int", CefV8Value::CreateDouble(2147483648.0), false, true, 0},
       {"NaN", CefV8Value::CreateDouble(std::nan("")), false, true, 0},
-      {"infinity", CefV8Value::CreateDouble(std::numeric_limits<double>::infinity()), false,
-       true, 0},
+      {"infinity", CefV8Value::CreateDouble(std::numeric_limits<double>::infinity()), false, true,
+       0},
       {"text 5", CefV8Value::CreateString(u"5"), false, false, 0},
       {"true", CefV8Value::CreateBool(true), false, false, 0},
       {"null", CefV8Value::CreateNull(), false, false, 0},
@@ -212,9 +212,7 @@ const std::u16string kSource =
 
 class NativeCallTest : public testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(CefRegisterExtension(u"v8/test", kSource, handler_));
-  }
+  void SetUp() override { ASSERT_TRUE(CefRegisterExtension(u"v8/test", kSource, handler_)); }
 
   testsupport::ScopedEngine engine_;
   CefRefPtr<RecordingHandler> handler_{new RecordingHandler};
@@ -228,7 +226,7 @@ TEST_F(NativeCallTest, ArgumentsAreCutOrPaddedToTheDeclaredParameters) {
     size_t arriving;
   };
   const Case cases[] = {
-      {u"two", 2, 2}, {u"two", 3, 2}, {u"two", 1, 2}, {u"two", 0, 2},
+      {u"two", 2, 2},    {u"two", 3, 2},  {u"two", 1, 2},  {u"two", 0, 2},
       {u"two_L2", 3, 1}, {u"none", 1, 0}, {u"none", 0, 0},
   };
   for (const Case& c : cases) {
@@ -255,8 +253,8 @@ TEST_F(NativeCallTest, ArgumentsAreCutOrPaddedToTheDeclaredParameters) {
 }
 
 TEST_F(NativeCallTest, RunsInsideTheContextAndAnswersTheReturnValue) {
-  platform::ScriptCallResult result = platform::CallNativeFunction(
-      context_, u"two", {CefV8Value::CreateNull()});
+  platform::ScriptCallResult result =
+      platform::CallNativeFunction(context_, u"two", {CefV8Value::CreateNull()});
   ASSERT_EQ(handler_->calls.size(), 1u);
   EXPECT_TRUE(context_->IsSame(handler_->calls[0].context));
   EXPECT_FALSE(CefV8Context::GetCurrentContext()) << "left again";

@@ -24,9 +24,7 @@ CefRefPtr<CefDictionaryValue> CefDictionaryValue::Create() {
 
 CefRefPtr<CefDictionaryValue> CefDictionaryValue::Copy() const { return Create(); }
 
-CefRefPtr<CefListValue> CefListValue::Create() {
-  return CefRefPtr<CefListValue>(new CefListValue);
-}
+CefRefPtr<CefListValue> CefListValue::Create() { return CefRefPtr<CefListValue>(new CefListValue); }
 
 bool CefListValue::SetSize(size_t size) {
   items_.resize(size);
@@ -36,8 +34,8 @@ bool CefListValue::SetSize(size_t size) {
 CefValueType CefListValue::GetType(size_t index) const {
   if (index >= items_.size()) return VTYPE_INVALID;
   // The order of the alternatives in Item.
-  static constexpr CefValueType kTypes[] = {VTYPE_NULL,   VTYPE_BOOL,   VTYPE_INT,
-                                            VTYPE_DOUBLE, VTYPE_STRING, VTYPE_BINARY,
+  static constexpr CefValueType kTypes[] = {VTYPE_NULL,       VTYPE_BOOL,   VTYPE_INT,
+                                            VTYPE_DOUBLE,     VTYPE_STRING, VTYPE_BINARY,
                                             VTYPE_DICTIONARY, VTYPE_LIST};
   return kTypes[items_[index].index()];
 }

@@ -85,9 +85,9 @@ class CefListValue : public virtual CefBaseRefCounted {
   CefRefPtr<CefListValue> Copy() const;
 
  private:
-  using Item = std::variant<std::monostate, bool, int, double, std::u16string,
-                            CefRefPtr<CefBinaryValue>, CefRefPtr<CefDictionaryValue>,
-                            CefRefPtr<CefListValue>>;
+  using Item =
+      std::variant<std::monostate, bool, int, double, std::u16string, CefRefPtr<CefBinaryValue>,
+                   CefRefPtr<CefDictionaryValue>, CefRefPtr<CefListValue>>;
 
   CefListValue() = default;
   bool set(size_t index, Item item);

@@ -36,9 +36,8 @@ CefRefPtr<CefV8Context> CreateScriptContext(CefRefPtr<CefBrowser> browser,
 
 // The body of a script function made by CreateScriptFunction: it answers the return value
 // (null for none) and raises a script exception by setting exception to a non-empty text.
-using ScriptFunctionBody =
-    std::function<CefRefPtr<CefV8Value>(const CefV8ValueList& arguments,
-                                        std::u16string& exception)>;
+using ScriptFunctionBody = std::function<CefRefPtr<CefV8Value>(const CefV8ValueList& arguments,
+                                                               std::u16string& exception)>;
 
 // One call of a script function: this object, arguments and the current context at the call.
 struct ScriptFunctionCall {
@@ -62,10 +61,10 @@ std::vector<RegisteredExtension> RegisteredExtensions();
 
 // What a page's call of a native function came to.
 struct ScriptCallResult {
-  bool declared = false;  // a registered extension declares the function
-  bool handled = false;   // the handler's Execute answered true
-  bool threw = false;     // the call raised a script exception
-  std::u16string exception;      // its message
+  bool declared = false;        // a registered extension declares the function
+  bool handled = false;         // the handler's Execute answered true
+  bool threw = false;           // the call raised a script exception
+  std::u16string exception;     // its message
   CefRefPtr<CefV8Value> value;  // the return value (undefined when none); null when it threw
 };
 
@@ -75,8 +74,7 @@ struct ScriptCallResult {
 // them with undefined, enters context (when not null), calls the handler's Execute, exits
 // the context and turns an exception text into a script exception.
 ScriptCallResult CallNativeFunction(CefRefPtr<CefV8Context> context,
-                                    const std::u16string& functionName,
-                                    CefV8ValueList arguments);
+                                    const std::u16string& functionName, CefV8ValueList arguments);
 
 // Records every message that reaches the renderer side while it exists (before the
 // application's handler sees it). Create it before the messages are sent.
