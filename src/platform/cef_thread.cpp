@@ -1,0 +1,176 @@
+#include "platform/cef_thread.h"
+
+#include <array>
+#include <atomic>
+#include <cassert>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "platform/cef_internal.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One engine thread's queue. Tasks are ordered by due time, then by posting order, so
+// undelayed tasks keep their posting order and a delayed one waits for its time.
+class TaskQueue {
+ public:
+  void open() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    accepting_ = true;
+    stopping_ = false;
+    quit_ = false;
+  }
+
+  bool post(CefTaskFunction task, int64_t delayMs) {
+    if (!task) return false;
+    Clock::time_point due = Clock::now() + std::chrono::milliseconds(delayMs > 0 ? delayMs : 0);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!accepting_) return false;  // the task dies after the lock is gone
+      tasks_.emplace(Key{due, nextSeq_++}, std::move(task));
+    }
+    cv_.notify_all();
+    return true;
+  }
+
+  // Runs tasks on the calling thread until close(), or until quit() when stopOnQuit.
+  void run(bool stopOnQuit) {
+    for (;;) {
+      CefTaskFunction task;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+          if (stopping_) return;
+          if (stopOnQuit && quit_) {
+            quit_ = false;
+            return;
+          }
+          if (!tasks_.empty() && tasks_.begin()->first.due <= Clock::now()) break;
+          if (tasks_.empty()) {
+            cv_.wait(lock);
+          } else {
+            cv_.wait_until(lock, tasks_.begin()->first.due);
+          }
+        }
+        task = std::move(tasks_.begin()->second);
+        tasks_.erase(tasks_.begin());
+      }
+      // Run and destroy outside the lock: the task may post again, and its captured
+      // references may run destructors that post.
+      task();
+    }
+  }
+
+  void quit() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    cv_.notify_all();
+  }
+
+  // Refuses new tasks, stops run() after its current task and drops what is queued.
+  void close() {
+    std::map<Key, CefTaskFunction> dropped;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      accepting_ = false;
+      stopping_ = true;
+      dropped.swap(tasks_);
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  struct Key {
+    Clock::time_point due;
+    uint64_t seq;
+    bool operator<(const Key& other) const {
+      return due != other.due ? due < other.due : seq < other.seq;
+    }
+  };
+
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::map<Key, CefTaskFunction> tasks_;  // guarded by mutex_
+  uint64_t nextSeq_ = 0;                  // guarded by mutex_
+  bool accepting_ = false;                // guarded by mutex_
+  bool stopping_ = false;                 // guarded by mutex_
+  bool quit_ = false;                     // guarded by mutex_
+};
+
+constexpr std::array<CefThreadId, 3> kWorkerThreads = {TID_FILE, TID_IO, TID_RENDERER};
+
+// Never destroyed: tasks may still be posted while the process exits.
+struct Threads {
+  std::array<TaskQueue, 4> queues;
+  std::array<std::thread, 4> workers;  // touched only by Start/StopEngineThreads
+  std::atomic<std::thread::id> uiThread{};
+};
+
+Threads& threads() {
+  static Threads* t = new Threads;
+  return *t;
+}
+
+thread_local int tlsWorker = -1;
+
+}  // namespace
+
+bool CurrentlyOn(CefThreadId thread) {
+  if (thread == TID_UI) {
+    std::thread::id ui = threads().uiThread.load();
+    return ui != std::thread::id() && ui == std::this_thread::get_id();
+  }
+  return tlsWorker == thread;
+}
+
+bool PostTask(CefThreadId thread, CefTaskFunction task) {
+  return PostDelayedTask(thread, std::move(task), 0);
+}
+
+bool PostDelayedTask(CefThreadId thread, CefTaskFunction task, int64_t delayMs) {
+  if (thread < TID_UI || thread > TID_RENDERER) return false;
+  return threads().queues[thread].post(std::move(task), delayMs);
+}
+
+namespace platform::detail {
+
+void StartEngineThreads() {
+  Threads& t = threads();
+  t.uiThread.store(std::this_thread::get_id());
+  for (TaskQueue& queue : t.queues) queue.open();
+  for (CefThreadId id : kWorkerThreads) {
+    t.workers[id] = std::thread([id, &t] {
+      tlsWorker = id;
+      t.queues[id].run(false);
+      tlsWorker = -1;
+    });
+  }
+}
+
+void StopEngineThreads() {
+  Threads& t = threads();
+  // UI first, so a worker waiting for a UI task is released when that task is dropped.
+  t.queues[TID_UI].close();
+  for (CefThreadId id : kWorkerThreads) t.queues[id].close();
+  for (CefThreadId id : kWorkerThreads) {
+    if (t.workers[id].joinable()) t.workers[id].join();
+  }
+  t.uiThread.store(std::thread::id());
+}
+
+void RunUiLoop() {
+  assert(CurrentlyOn(TID_UI));
+  threads().queues[TID_UI].run(true);
+}
+
+void QuitUiLoop() { threads().queues[TID_UI].quit(); }
+
+}  // namespace platform::detail
