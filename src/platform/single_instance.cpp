@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -26,21 +27,44 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr uint32_t kMagic = 0x4F484252;  // marks a hand-over request
-constexpr uint8_t kAnswerNoWindow = 0;
-constexpr uint8_t kAnswerDelivered = 1;
 // A peer has this long to send its request once connected.
 constexpr int kRequestTimeoutMs = 15000;
 
 // The request's fixed head; the class, the title (UTF-16 units) and the data follow it.
 struct RequestHead {
-  uint32_t magic;
-  uint32_t classUnits;
-  uint32_t titleUnits;
-  uint32_t hasRecord;
-  uint64_t tag;
-  uint32_t byteCount;
+  uint32_t magic = kHandOverMagic;
+  uint32_t classUnits = 0;
+  uint32_t titleUnits = 0;
+  uint32_t hasRecord = 0;
+  uint32_t byteCount = 0;
+  uint64_t tag = 0;
 };
+
+using EncodedHead = std::array<char, kHandOverHeadSize>;
+
+EncodedHead Encode(const RequestHead& head) {
+  EncodedHead bytes;
+  char* at = bytes.data();
+  for (uint32_t field :
+       {head.magic, head.classUnits, head.titleUnits, head.hasRecord, head.byteCount}) {
+    std::memcpy(at, &field, 4);
+    at += 4;
+  }
+  std::memcpy(at, &head.tag, 8);
+  return bytes;
+}
+
+RequestHead Decode(const EncodedHead& bytes) {
+  RequestHead head;
+  const char* at = bytes.data();
+  for (uint32_t* field :
+       {&head.magic, &head.classUnits, &head.titleUnits, &head.hasRecord, &head.byteCount}) {
+    std::memcpy(field, at, 4);
+    at += 4;
+  }
+  std::memcpy(&head.tag, at, 8);
+  return head;
+}
 
 struct Settings {
   std::mutex mutex;
@@ -154,7 +178,7 @@ struct HandOver {
 // UI: brings the window forward and gives it the data.
 uint8_t Deliver(const HandOver& request) {
   HWND window = FindWindow(request.className, request.title);
-  if (window == nullptr) return kAnswerNoWindow;
+  if (window == nullptr) return kHandOverNoWindow;
   if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
   SetForegroundWindow(window);
   if (request.hasRecord) {
@@ -164,7 +188,7 @@ uint8_t Deliver(const HandOver& request) {
     record.lpData = request.data.empty() ? nullptr : const_cast<char*>(request.data.data());
     SendMessage(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
   }
-  return kAnswerDelivered;
+  return kHandOverDelivered;
 }
 
 }  // namespace
@@ -244,8 +268,10 @@ void SingleInstanceLock::serve(int connection) {
     return;
   }
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kRequestTimeoutMs);
-  RequestHead head;
-  if (!ReadAll(connection, &head, sizeof head, deadline, stopFds_[0]) || head.magic != kMagic ||
+  EncodedHead encoded;
+  if (!ReadAll(connection, encoded.data(), encoded.size(), deadline, stopFds_[0])) return;
+  RequestHead head = Decode(encoded);
+  if (head.magic != kHandOverMagic ||
       head.classUnits > kMaxHandOverNameUnits || head.titleUnits > kMaxHandOverNameUnits ||
       head.byteCount > kMaxHandOverBytes || (head.hasRecord == 0 && head.byteCount != 0)) {
     return;
@@ -303,15 +329,13 @@ HandOverResult HandOverToFirstInstance(const std::string& name, const std::u16st
   }
 
   RequestHead head;
-  std::memset(&head, 0, sizeof head);  // the padding goes out too
-  head.magic = kMagic;
   head.classUnits = static_cast<uint32_t>(className.size());
   head.titleUnits = static_cast<uint32_t>(title.size());
   head.hasRecord = record != nullptr ? 1 : 0;
   head.tag = record != nullptr ? record->dwData : 0;
   head.byteCount = record != nullptr ? record->cbData : 0;
-  std::vector<char> message(sizeof head);
-  std::memcpy(message.data(), &head, sizeof head);
+  EncodedHead encoded = Encode(head);
+  std::vector<char> message(encoded.begin(), encoded.end());
   auto append = [&message](const void* data, size_t size) {
     if (size > 0) message.insert(message.end(), static_cast<const char*>(data),
                                  static_cast<const char*>(data) + size);
@@ -325,7 +349,7 @@ HandOverResult HandOverToFirstInstance(const std::string& name, const std::u16st
   if (!WaitFor(fd, POLLIN, deadline, -1)) return HandOverResult::kTimedOut;
   uint8_t status = 0;
   if (recv(fd, &status, 1, 0) != 1) return HandOverResult::kRefused;
-  return status == kAnswerDelivered ? HandOverResult::kDelivered : HandOverResult::kNoWindow;
+  return status == kHandOverDelivered ? HandOverResult::kDelivered : HandOverResult::kNoWindow;
 }
 
 void SetRuntimeFolderForTesting(const std::string& folder) {

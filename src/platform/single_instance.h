@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <thread>
@@ -27,6 +28,16 @@ inline constexpr uint32_t ERROR_ALREADY_EXISTS = 183;
 // Limits of one hand-over: the window class and title, and the data block.
 inline constexpr uint32_t kMaxHandOverNameUnits = 256;
 inline constexpr uint32_t kMaxHandOverBytes = 64 * 1024;
+
+// A hand-over on the socket, in the host's byte order: a head of kHandOverMagic, the class
+// and title lengths in UTF-16 units, 1 or 0 for whether a data record follows, its byte count
+// (each 4 bytes) and its tag (8 bytes); then the class, the title and the data bytes. The
+// first instance answers one byte, kHandOverDelivered or kHandOverNoWindow, or closes the
+// connection without an answer when it refuses the peer or the request.
+inline constexpr uint32_t kHandOverMagic = 0x4F484252;
+inline constexpr size_t kHandOverHeadSize = 28;
+inline constexpr uint8_t kHandOverNoWindow = 0;
+inline constexpr uint8_t kHandOverDelivered = 1;
 
 // Held for the life of the object. Used by one thread.
 class SingleInstanceLock {
