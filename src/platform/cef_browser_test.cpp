@@ -157,6 +157,11 @@ class RecordingClient : public CefClient,
     std::lock_guard<std::mutex> lock(mutex_);
     return browsers_;
   }
+  // The browsers refer back to this client: dropping them breaks the circle.
+  void forgetBrowsers() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    browsers_.clear();
+  }
 
   // Set before the engine calls.
   std::map<std::u16string, std::string> pages;
@@ -173,6 +178,8 @@ constexpr char16_t kStart[] = u"http://app.local/webteacher/login.html";
 
 class BrowserTest : public testing::Test {
  protected:
+  void TearDown() override { client_->forgetBrowsers(); }
+
   // Creates a browser without a window at url and lets everything run.
   CefRefPtr<CefBrowser> createAt(const std::u16string& url) {
     EXPECT_TRUE(CefBrowserHost::CreateBrowser(CefWindowInfo(), client_, url, {}));

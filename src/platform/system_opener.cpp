@@ -1,10 +1,12 @@
 #include "platform/system_opener.h"
 
-#include <spawn.h>
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 #include "platform/code_page.h"
@@ -35,19 +37,59 @@ bool StartsWithIgnoringCase(const std::string& text, const std::string& lowerPre
   return true;
 }
 
-bool Spawn(const std::vector<std::string>& argv) {
+// The executable that a search of PATH finds for name, or empty.
+std::string FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string folders = path ? path : "";
+  size_t start = 0;
+  for (;;) {
+    size_t end = folders.find(':', start);
+    std::string folder = folders.substr(start, end - start);
+    std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (end == std::string::npos) return std::string();
+    start = end + 1;
+  }
+}
+
+// Starts argv detached from this process: an intermediate child starts the program and ends
+// at once, so the program belongs to the system and nothing of ours has to wait for it.
+// Everything is prepared before fork: between fork and exec only async-signal-safe calls run.
+bool StartDetached(const std::vector<std::string>& argv) {
+  std::string program = FindOnPath(argv[0]);
+  if (program.empty()) return false;
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
-  // The opener ends on its own; reaping it keeps it from lingering as a zombie.
-  std::thread([pid] {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  // The program's start closes this pipe; a failed start writes into it first.
+  int failed[2];
+  if (pipe2(failed, O_CLOEXEC) != 0) return false;
+  pid_t child = fork();
+  if (child == 0) {
+    pid_t grandchild = fork();
+    if (grandchild == 0) {
+      execve(program.c_str(), args.data(), environ);
+      char byte = 1;
+      ssize_t ignored = write(failed[1], &byte, 1);
+      (void)ignored;
+      _exit(127);
     }
-  }).detach();
-  return true;
+    _exit(grandchild > 0 ? 0 : 1);
+  }
+  close(failed[1]);
+  bool started = false;
+  if (child > 0) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    char byte;
+    ssize_t n;
+    while ((n = read(failed[0], &byte, 1)) < 0 && errno == EINTR) {
+    }
+    started = WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == 0;
+  }
+  close(failed[0]);
+  return started;
 }
 
 bool OpenUtf8(const std::string& url) {
@@ -60,7 +102,7 @@ bool OpenUtf8(const std::string& url) {
     std::lock_guard<std::mutex> lock(launcher().mutex);
     custom = launcher().launcher;
   }
-  return custom ? custom(argv) : Spawn(argv);
+  return custom ? custom(argv) : StartDetached(argv);
 }
 
 }  // namespace
