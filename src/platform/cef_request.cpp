@@ -21,7 +21,7 @@ bool CefParseURL(const std::u16string& url, CefURLParts& parts) {
     if (!IsAsciiAlpha(c) && !IsAsciiDigit(c) && c != u'+' && c != u'-' && c != u'.') return false;
     p.scheme += AsciiLower(c);
   }
-  p.spec = url;
+  p.url = url;
 
   // The fragment belongs to no part.
   std::u16string rest = url.substr(colon + 1, url.find(u'#') - (colon + 1));

@@ -33,7 +33,7 @@ class CefRequest : public virtual CefBaseRefCounted {
 
 // The parts of an absolute address. Nothing is percent-decoded.
 struct CefURLParts {
-  std::u16string spec;    // the whole address as given
+  std::u16string url;     // the whole address as given
   std::u16string scheme;  // lower-cased, without ":"
   std::u16string host;    // without user information and port; empty when there is no "//"
   std::u16string port;    // the digits after the host's ":", empty when none

@@ -32,7 +32,7 @@ TEST_P(ParseUrl, SplitsIntoParts) {
   const UrlCase& c = GetParam();
   CefURLParts parts;
   ASSERT_EQ(CefParseURL(c.url, parts), c.ok);
-  EXPECT_EQ(parts.spec, c.ok ? c.url : u"");
+  EXPECT_EQ(parts.url, c.ok ? c.url : u"");
   EXPECT_EQ(parts.scheme, c.scheme);
   EXPECT_EQ(parts.host, c.host);
   EXPECT_EQ(parts.port, c.port);
