@@ -6,8 +6,7 @@
 
 namespace sql {
 
-Record::Record(const FieldSet& fields)
-    : fields_(&fields), values_(fields.count()), set_(fields.count(), false) {}
+Record::Record(const FieldSet& fields) : fields_(&fields), values_(fields.count()) {}
 
 const Value* Record::getValue(const std::string& name) const {
   const Field* field = fields_->getByName(name);
@@ -36,8 +35,9 @@ const Field& Record::fieldByName(const std::string& name) const {
 Value* Record::valueToSet(const std::string& name) {
   const Field& field = fieldByName(name);
   if (field.index() < 0 || static_cast<size_t>(field.index()) >= values_.size()) return nullptr;
-  set_[field.index()] = true;
-  return &values_[field.index()];
+  Value* value = &values_[field.index()];
+  value->set_ = true;
+  return value;
 }
 
 void Record::setNull(const std::string& name) {
@@ -87,7 +87,7 @@ std::string Record::toSqlUpdate(const std::string& table) const {
       if (key == nullptr) key = &values_[i];
       continue;
     }
-    if (!set_[i]) continue;
+    if (!values_[i].set_) continue;
     if (!assignments.empty()) assignments += ", ";
     assignments += field->name() + "=" + values_[i].toSql(field->type());
   }

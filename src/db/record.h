@@ -50,12 +50,14 @@ class Record {
  private:
   friend class RecordSet;
 
+  // A row as read: one null value per column (not per field).
+  Record(const FieldSet& fields, int columns) : fields_(&fields), values_(columns) {}
+
   // The value at the field's position, marked as set, or nullptr when the row is shorter.
   Value* valueToSet(const std::string& name);
 
   const FieldSet* fields_;
   std::vector<Value> values_;
-  std::vector<bool> set_;  // per position: written by a setter since built or read
 };
 
 }  // namespace sql

@@ -39,9 +39,7 @@ bool RecordSet::query(const std::string& text) {
 int RecordSet::onRow(void* context, int columns, char** texts, char** /*names*/) {
   auto* self = static_cast<RecordSet*>(context);
   try {
-    Record& record = self->records_.emplace_back(*self->fields_);
-    record.values_.resize(columns);
-    record.set_.assign(columns, false);
+    Record& record = self->records_.emplace_back(Record(*self->fields_, columns));
     const int named = std::min(columns, self->fields_->count());
     for (int i = 0; i < named; ++i) {
       record.values_[i].setValue(texts[i], self->fields_->getByIndex(i)->type());

@@ -3,8 +3,8 @@
 // returned, matched to its FieldSet by column position. Rows belong to the set and live until
 // its next statement or its destruction. Used by one thread at a time.
 
+#include <deque>
 #include <string>
-#include <vector>
 
 #include "db/database.h"
 #include "db/field_set.h"
@@ -49,8 +49,8 @@ class RecordSet {
   std::string error_;  // SQLite's text of the last failed statement
   int result_ = 1;     // 1 before and during a statement, then SQLite's result code
   FieldSet own_fields_;
-  const FieldSet* fields_;  // &own_fields_ or borrowed
-  std::vector<Record> records_;
+  const FieldSet* fields_;      // &own_fields_ or borrowed
+  std::deque<Record> records_;  // a deque: rows are never moved while a statement adds more
 };
 
 }  // namespace sql

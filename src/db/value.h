@@ -61,9 +61,12 @@ class Value {
   std::string toSql(FieldType field_type) const;
 
  private:
+  friend class Record;
+
   std::string text_;
   bool null_ = true;
   FieldType type_ = FieldType::kUndefined;
+  bool set_ = false;  // written through a Record setter since the row was built or read
 };
 
 }  // namespace sql
