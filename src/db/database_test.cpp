@@ -8,6 +8,7 @@
 #include "db/exception.h"
 #include "db/field.h"
 #include "db/table.h"
+#include "tests/support/sql_error.h"
 #include "tests/support/temp_dir.h"
 
 namespace sql {
@@ -30,12 +31,8 @@ void AddNote(Handle handle, const std::string& text) {
 TEST(DatabaseTest, OpenInMissingFolderFailsThenAValidPathOpens) {
   testsupport::TempDir dir;
   Database database;
-  try {
-    database.open(dir.file("missing/folder/x.db"));
-    FAIL() << "no exception";
-  } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), "Database::open: unable to open database file");
-  }
+  EXPECT_EQ(testsupport::SqlErrorOf([&] { database.open(dir.file("missing/folder/x.db")); }),
+            "Database::open: unable to open database file");
   EXPECT_FALSE(database.isOpen());
   EXPECT_EQ(database.lastError(), "unable to open database file");
   EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
@@ -91,12 +88,8 @@ TEST(DatabaseTest, StatementsOnAStaleHandleFail) {
   database.close();
   EXPECT_FALSE(database.isOpen());
   Table closed(old, "notes", kNotes);
-  try {
-    closed.open();
-    FAIL() << "no exception";
-  } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), "RecordSet::query: database is not open");
-  }
+  EXPECT_EQ(testsupport::SqlErrorOf([&] { closed.open(); }),
+            "RecordSet::query: database is not open");
 
   database.open(dir.file("b.db"));
   EXPECT_THROW(AddNote(old, "lost"), Exception);

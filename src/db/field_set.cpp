@@ -2,6 +2,16 @@
 
 namespace sql {
 
+template <typename Part>
+std::string FieldSet::join(Part part) const {
+  std::string list;
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    if (i > 0) list += ", ";
+    list += part(fields_[i]);
+  }
+  return list;
+}
+
 // The definition arrays are shared statics, so positions go into this set's own copies only:
 // writing them into the array would race between threads building sets of the same table.
 FieldSet::FieldSet(TableDefinition definition) {
@@ -25,21 +35,11 @@ const Field* FieldSet::getByName(const std::string& name) const {
 }
 
 std::string FieldSet::definitionList() const {
-  std::string list;
-  for (size_t i = 0; i < fields_.size(); ++i) {
-    if (i > 0) list += ", ";
-    list += fields_[i].getDefinition();
-  }
-  return list;
+  return join([](const Field& field) { return field.getDefinition(); });
 }
 
 std::string FieldSet::nameList() const {
-  std::string list;
-  for (size_t i = 0; i < fields_.size(); ++i) {
-    if (i > 0) list += ", ";
-    list += fields_[i].name();
-  }
-  return list;
+  return join([](const Field& field) { return field.name(); });
 }
 
 }  // namespace sql

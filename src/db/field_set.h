@@ -29,6 +29,10 @@ class FieldSet {
   std::string nameList() const;
 
  private:
+  // part(field) of every field in order, joined by ", ".
+  template <typename Part>
+  std::string join(Part part) const;
+
   std::vector<Field> fields_;
   std::unordered_map<std::string, int> positions_;
 };

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "db/exception.h"
 #include "db/field_set.h"
+#include "tests/support/sql_error.h"
 
 namespace sql {
 namespace {
@@ -102,12 +102,7 @@ TEST(RecordTest, UnknownFieldNames) {
       [&] { record.setBool("playlistid", true); },
   };
   for (const auto& set : setters) {
-    try {
-      set();
-      ADD_FAILURE() << "no exception";
-    } catch (const Exception& e) {
-      EXPECT_STREQ(e.what(), "Record::fieldByName: field 'playlistid' not found");
-    }
+    EXPECT_EQ(testsupport::SqlErrorOf(set), "Record::fieldByName: field 'playlistid' not found");
   }
   EXPECT_EQ(record.getValue("playlistid"), nullptr);
   EXPECT_EQ(record.toSqlUpdate("p"), "");

@@ -9,6 +9,7 @@
 #include "db/exception.h"
 #include "db/record_set.h"
 #include "db/sql_text.h"
+#include "tests/support/sql_error.h"
 #include "tests/support/temp_database.h"
 
 namespace sql {
@@ -164,12 +165,8 @@ TEST_F(TableTest, FailingStatementsThrowSqliteText) {
   Table results(db_.handle(), "results", kResults);
   results.open();
   ASSERT_EQ(results.recordCount(), 1);
-  try {
-    results.query("select * from nope");
-    FAIL() << "no exception";
-  } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), "RecordSet::query: no such table: nope");
-  }
+  EXPECT_EQ(testsupport::SqlErrorOf([&] { results.query("select * from nope"); }),
+            "RecordSet::query: no such table: nope");
   EXPECT_EQ(results.recordCount(), 0);  // the rows loaded before are gone
 
   Table missing(db_.handle(), "nope", kResults);
@@ -227,12 +224,8 @@ TEST_F(TableTest, Views) {
   const std::string ready = "SELECT * FROM results WHERE isReady == 1";
   Table view(db_.handle(), "ready_view", kResults);
   EXPECT_FALSE(view.viewExists());
-  try {
-    view.recreateView(ready);
-    FAIL() << "no exception";
-  } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), "RecordSet::query: no such view: ready_view");
-  }
+  EXPECT_EQ(testsupport::SqlErrorOf([&] { view.recreateView(ready); }),
+            "RecordSet::query: no such view: ready_view");
   EXPECT_FALSE(view.viewExists());  // created nothing
 
   EXPECT_TRUE(view.createView(ready));

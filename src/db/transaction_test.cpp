@@ -10,6 +10,7 @@
 
 #include "db/exception.h"
 #include "db/table.h"
+#include "tests/support/sql_error.h"
 #include "tests/support/temp_database.h"
 
 namespace sql {
@@ -61,16 +62,14 @@ TEST_F(TransactionTest, CommitStoresTheBatch) {
 }
 
 TEST_F(TransactionTest, FailedStatementRollsBackAndTheNextBeginSucceeds) {
-  try {
+  auto batch = [&] {
     Transaction transaction;
     transaction.begin(db_.database());
     addItem(1, "a");
     Table(db_.handle(), "missing", kItems).open();
     transaction.commit(db_.database());
-    FAIL() << "no exception";
-  } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), "RecordSet::query: no such table: missing");
-  }
+  };
+  EXPECT_EQ(testsupport::SqlErrorOf(batch), "RecordSet::query: no such table: missing");
   EXPECT_EQ(committedRows(), 0);
 
   addItem(2, "outside");  // stored at once: the connection is not left inside a transaction
@@ -100,24 +99,16 @@ TEST_F(TransactionTest, SecondBeginOnTheSameThreadThrows) {
   outer.begin(db_.database());
   addItem(1, "a");
   Transaction inner;
-  try {
-    inner.begin(db_.database());
-    FAIL() << "no exception";
-  } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), "RecordSet::query: cannot start a transaction within a transaction");
-  }
+  EXPECT_EQ(testsupport::SqlErrorOf([&] { inner.begin(db_.database()); }),
+            "RecordSet::query: cannot start a transaction within a transaction");
   EXPECT_TRUE(outer.commit(db_.database()));
   EXPECT_EQ(committedRows(), 1);
 }
 
 TEST_F(TransactionTest, CommitWithoutBeginThrows) {
   Transaction transaction;
-  try {
-    transaction.commit(db_.database());
-    FAIL() << "no exception";
-  } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), "RecordSet::query: cannot commit - no transaction is active");
-  }
+  EXPECT_EQ(testsupport::SqlErrorOf([&] { transaction.commit(db_.database()); }),
+            "RecordSet::query: cannot commit - no transaction is active");
 }
 
 // A deferred foreign key makes COMMIT itself fail; the transaction must not stay open.
@@ -133,12 +124,8 @@ TEST_F(TransactionTest, FailedCommitRollsBack) {
   transaction.begin(db_.database());
   addItem(1, "a");
   setup.query("INSERT INTO child VALUES (1, 42)");
-  try {
-    transaction.commit(db_.database());
-    FAIL() << "no exception";
-  } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), "RecordSet::query: FOREIGN KEY constraint failed");
-  }
+  EXPECT_EQ(testsupport::SqlErrorOf([&] { transaction.commit(db_.database()); }),
+            "RecordSet::query: FOREIGN KEY constraint failed");
   EXPECT_EQ(committedRows(), 0);
 
   Transaction next;
