@@ -1,5 +1,5 @@
 #pragma once
-// SqlErrorOf: runs a piece of database work and answers the text of the sql::Exception it
+// SqlErrorOf: runs some database work and answers the text of the sql::Exception it
 // threw, or "(no exception)", so tests can compare the error text in one expectation.
 
 #include <functional>
