@@ -1,11 +1,14 @@
 #include "core/archive.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unzip.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <memory>
@@ -130,7 +133,7 @@ bool ReadWholeFile(const std::string& path, std::string* bytes) {
 }
 
 // The part after the last "/" or "\"; the whole name when it has neither.
-std::string BareName(const std::string& name) {
+std::string FileNameOfPath(const std::string& name) {
   size_t cut = name.find_last_of("/\\");
   return cut == std::string::npos ? name : name.substr(cut + 1);
 }
@@ -159,10 +162,26 @@ struct ZipCloser {
   void operator()(void* zip) const { unzClose(zip); }
 };
 
+// Writes all of data to fd; false on a write error.
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t put = ::write(fd, data, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    data += put;
+    size -= static_cast<size_t>(put);
+  }
+  return true;
+}
+
 // Copies the current entry, already opened, to target. False on a read, write or check error.
 bool CopyEntry(unzFile zip, const std::string& target) {
-  std::FILE* out = std::fopen(target.c_str(), "wb");
-  if (out == nullptr) {
+  // Replacing means a new file: writing through an existing one would follow a link planted
+  // at that name out of the destination, or change every other name of a hard-linked file.
+  ::unlink(target.c_str());
+  const int fd =
+      ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
     unzCloseCurrentFile(zip);
     return false;
   }
@@ -171,13 +190,12 @@ bool CopyEntry(unzFile zip, const std::string& target) {
   for (;;) {
     int got = unzReadCurrentFile(zip, chunk, sizeof chunk);
     if (got == 0) break;
-    if (got < 0 ||
-        std::fwrite(chunk, 1, static_cast<size_t>(got), out) != static_cast<size_t>(got)) {
+    if (got < 0 || !WriteAll(fd, chunk, static_cast<size_t>(got))) {
       ok = false;
       break;
     }
   }
-  ok = std::fclose(out) == 0 && ok;
+  ok = ::close(fd) == 0 && ok;
   // Closing the entry checks its CRC: damaged data must not count as unpacked.
   return unzCloseCurrentFile(zip) == UNZ_OK && ok;
 }
@@ -207,7 +225,7 @@ int Extract(const std::string& zipPath, const std::string& destination, bool fla
     }
     std::string target;
     if (flat) {
-      const std::string bare = BareName(name);
+      const std::string bare = FileNameOfPath(name);
       if (bare.empty() || bare == "." || bare == "..") return -1;
       target = destination + "/" + bare;
     } else {

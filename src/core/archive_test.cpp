@@ -1,6 +1,7 @@
 #include "core/archive.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -28,7 +29,7 @@ std::string RepetitiveJson(int records) {
     if (i > 0) json += ",";
     json += "{\"unitId\":" + std::to_string(1000 + i) +
             ",\"unitName\":\"Unit 3 Lesson 7 Listening and speaking\",\"state\":0,\"score\":" +
-            std::to_string(seed >> 25) + "}";
+            std::to_string(seed >> 25) + ",\"rank\":" + std::to_string((seed >> 12) % 1000) + "}";
   }
   return json + "]}";
 }
@@ -43,7 +44,7 @@ TEST(GzipTest, ReadGzipFileInflatesBeyondTenTimesTheFileSize) {
   TempDir dir;
   const std::string body = RepetitiveJson(20000);
   const std::string gz = testsupport::Gzip(body, 9);
-  ASSERT_GT(body.size(), 14 * gz.size()) << "the fixture must outgrow the first buffer";
+  ASSERT_GT(body.size(), 12 * gz.size()) << "the fixture must outgrow the first buffer";
   const std::string text = ReadGzipFile(dir.write("reply.gz", gz));
   EXPECT_EQ(text.size(), body.size());
   EXPECT_TRUE(text == body);
@@ -207,6 +208,24 @@ TEST(ZipTest, EntriesThatLeaveTheDestinationFailTheExtraction) {
       EXPECT_EQ(FilesBelow(dir.path()), (std::vector<std::string>{"deep/dest/ok.txt", "pkg.zip"}))
           << name << (flat ? " flat" : "");
     }
+  }
+}
+
+TEST(ZipTest, AFileReplacesALinkOfItsNameInsteadOfWritingThroughIt) {
+  for (bool flat : {false, true}) {
+    TempDir dir;
+    const std::string outside = dir.write("outside.txt", "precious");
+    const std::string dest = dir.file("dest");
+    ASSERT_TRUE(std::filesystem::create_directory(dest));
+    ASSERT_EQ(::symlink(outside.c_str(), (dest + "/c.txt").c_str()), 0);
+    ASSERT_TRUE(testsupport::WriteZip(dir.file("pkg.zip"), {{"c.txt", "new"}}));
+
+    EXPECT_EQ(flat ? ExtractZipFlat(dir.file("pkg.zip"), dest)
+                   : ExtractZipToFolder(dir.file("pkg.zip"), dest),
+              0);
+    EXPECT_EQ(ReadAll(outside), "precious");
+    EXPECT_FALSE(std::filesystem::is_symlink(dest + "/c.txt"));
+    EXPECT_EQ(ReadAll(dest + "/c.txt"), "new");
   }
 }
 

@@ -94,39 +94,20 @@ TEST_F(CommandRunnerTest, TheMixCommandIsRenderedExactly) {
   ASSERT_TRUE(Build(&runner, output));
 
   const std::string tool = dir_.file("ffmpeg") + "/ffmpeg.exe";
-  EXPECT_EQ(runner.commandLine(),
-            tool + " -i \"" + background_ + "\" -i \"" + voice_ + "\" -i \"" + video_ +
-                "\" -vcodec copy -acodec libvorbis -ab 32k -ar 16000 -map 0:a -map 1:a -map 2:v "
-                "-filter_complex amix=inputs=2:duration=first -shortest -y -loglevel quiet \"" +
-                output + "\"");
-  const std::vector<std::string> expected = {tool,
-                                             "-i",
-                                             background_,
-                                             "-i",
-                                             voice_,
-                                             "-i",
-                                             video_,
-                                             "-vcodec",
-                                             "copy",
-                                             "-acodec",
-                                             "libvorbis",
-                                             "-ab",
-                                             "32k",
-                                             "-ar",
-                                             "16000",
-                                             "-map",
-                                             "0:a",
-                                             "-map",
-                                             "1:a",
-                                             "-map",
-                                             "2:v",
-                                             "-filter_complex",
-                                             "amix=inputs=2:duration=first",
-                                             "-shortest",
-                                             "-y",
-                                             "-loglevel",
-                                             "quiet",
-                                             output};
+  const std::string rendering =
+      tool + " -i \"" + background_ + "\" -i \"" + voice_ + "\" -i \"" + video_ +
+      "\" -vcodec copy -acodec libvorbis -ab 32k -ar 16000 -map 0:a -map 1:a -map 2:v "
+      "-filter_complex amix=inputs=2:duration=first -shortest -y -loglevel quiet \"" +
+      output + "\"";
+  EXPECT_EQ(runner.commandLine(), rendering);
+
+  // No path here holds a blank, so the arguments are the rendering's words without quotes.
+  std::vector<std::string> expected;
+  std::istringstream words(rendering);
+  for (std::string word; words >> word;) {
+    if (word.front() == '"') word = word.substr(1, word.size() - 2);
+    expected.push_back(word);
+  }
   EXPECT_EQ(runner.arguments(), expected);
 }
 
