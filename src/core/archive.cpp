@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "core/files.h"
+#include "core/text.h"
 
 namespace core {
 
@@ -130,12 +131,6 @@ bool ReadWholeFile(const std::string& path, std::string* bytes) {
   size_t got;
   while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes->append(buffer, got);
   return !std::ferror(file.get());
-}
-
-// The part after the last "/" or "\"; the whole name when it has neither.
-std::string FileNameOfPath(const std::string& name) {
-  size_t cut = name.find_last_of("/\\");
-  return cut == std::string::npos ? name : name.substr(cut + 1);
 }
 
 // An entry name stays below the destination unless, read with "\" as "/", it is absolute,

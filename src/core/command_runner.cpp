@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/files.h"
+#include "core/text.h"
 #include "db/text_constants.h"
 #include "platform/child_process.h"
 
@@ -48,20 +49,6 @@ struct ToolState {
 ToolState& State() {
   static ToolState state;
   return state;
-}
-
-// Bytes "a" to "z" made upper case, every other byte kept.
-std::string ToUpperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
-// The part after the last "/" or "\"; the whole path when it has neither.
-std::string FileNameOfPath(const std::string& path) {
-  size_t cut = path.find_last_of("/\\");
-  return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
