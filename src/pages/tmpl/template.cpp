@@ -26,6 +26,15 @@ std::string FormatValue(double value) {
   return std::string(buffer, result.ptr);
 }
 
+// Names are short: comparing their bytes in place is cheaper than a call.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 std::string UpperAscii(std::string text) {
   for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -69,15 +78,22 @@ Value CellValue(const Cell& cell) {
 // Truth for TMPL_IF and TMPL_UNLESS: after trimming and dropping the first ".", a text with
 // another "." or any character other than "0" is true; a text of only zeros is false for a
 // plain value and true for a loop value; an empty plain value is false.
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
 bool IsTrue(const Value& value) {
   if (value.plain && value.text.empty()) return false;
-  std::string_view text = value.text;
-  const std::size_t first = text.find_first_not_of(" \t\n\r");
-  if (first == std::string_view::npos) return !value.plain;
-  text = text.substr(first, text.find_last_not_of(" \t\n\r") - first + 1);
-  const std::size_t dot = text.find('.');
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (i != dot && text[i] != '0') return true;  // another "." counts as well
+  std::size_t begin = 0;
+  std::size_t end = value.text.size();
+  while (begin < end && IsBlank(value.text[begin])) ++begin;
+  while (end > begin && IsBlank(value.text[end - 1])) --end;
+  bool dotSeen = false;
+  for (std::size_t i = begin; i < end; ++i) {
+    const char c = value.text[i];
+    if (c == '.' && !dotSeen) {
+      dotSeen = true;
+    } else if (c != '0') {
+      return true;  // a second "." counts as well
+    }
   }
   return !value.plain;
 }
@@ -109,29 +125,32 @@ void AppendJs(std::string* out, std::string_view text) {
 // The apostrophe keeps its ";": without it a digit after it would extend the reference.
 void AppendHtml(std::string* out, std::string_view text) {
   std::size_t from = 0;
-  for (std::size_t i = text.find_first_of("&\"'<>"); i != std::string_view::npos;
-       i = text.find_first_of("&\"'<>", from)) {
-    out->append(text, from, i - from);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::string_view entity;
     switch (text[i]) {
       case '&':
-        *out += "&amp;";
+        entity = "&amp;";
         break;
       case '"':
-        *out += "&quot;";
+        entity = "&quot;";
         break;
       case '\'':
-        *out += "&#39;";
+        entity = "&#39;";
         break;
       case '<':
-        *out += "&lt;";
+        entity = "&lt;";
+        break;
+      case '>':
+        entity = "&gt;";
         break;
       default:
-        *out += "&gt;";
-        break;
+        continue;
     }
+    out->append(text.data() + from, i - from);
+    out->append(entity.data(), entity.size());
     from = i + 1;
   }
-  out->append(text, from, std::string_view::npos);
+  out->append(text.data() + from, text.size() - from);
 }
 
 void AppendUrl(std::string* out, std::string_view text) {
@@ -179,7 +198,7 @@ struct Scope {
   std::string_view totalText;
 };
 
-using Params = std::map<std::string, Param, std::less<>>;
+using Params = std::map<std::string, Param, NameOrder>;
 
 // Renders a program's nodes into one output text in a single walk; the text of the
 // template and of the values is copied once and never scanned again.
@@ -320,11 +339,34 @@ Cell& Cell::operator=(const Rows& rows) {
 
 // ---- Row
 
-Cell& Row::operator[](const std::string& name) { return cells_[UpperAscii(name)]; }
+Row::Row(const Row& other) {
+  cells_.reserve(other.cells_.size());
+  for (const Entry& entry : other.cells_) {
+    cells_.push_back({entry.name, std::make_unique<Cell>(*entry.cell)});
+  }
+}
+
+Row& Row::operator=(const Row& other) {
+  if (this != &other) *this = Row(other);
+  return *this;
+}
+
+Row::~Row() = default;
+
+Cell& Row::operator[](const std::string& name) {
+  std::string upper = UpperAscii(name);
+  for (Entry& entry : cells_) {
+    if (SameName(entry.name, upper)) return *entry.cell;
+  }
+  cells_.push_back({std::move(upper), std::make_unique<Cell>()});
+  return *cells_.back().cell;
+}
 
 const Cell* Row::find(std::string_view upperName) const {
-  auto it = cells_.find(upperName);
-  return it == cells_.end() ? nullptr : &it->second;
+  for (const Entry& entry : cells_) {
+    if (SameName(entry.name, upperName)) return entry.cell.get();
+  }
+  return nullptr;
 }
 
 // ---- Param

@@ -10,10 +10,24 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tmpl {
 
 class Row;
+
+// Orders names by length, then bytes: any fixed order serves a lookup by name, and this one
+// rarely needs to compare bytes.
+struct NameOrder {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const {
+    if (a.size() != b.size()) return a.size() < b.size();
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (a[i] != b[i]) return a[i] < b[i];
+    }
+    return false;
+  }
+};
 
 // The rows of one loop, in the order they are rendered.
 using Rows = std::list<Row>;
@@ -50,16 +64,29 @@ class Cell {
   std::unique_ptr<Rows> rows_;
 };
 
-// One loop row: cells under unique upper-case names, kept in name order.
+// One loop row: cells under unique upper-case names. Rows hold few cells and are read far more
+// often than filled, so a short list searched in turn beats a tree; each cell has its own
+// allocation so that a reference to it stays valid while others are added.
 class Row {
  public:
+  Row() = default;
+  Row(const Row& other);
+  Row(Row&&) noexcept = default;
+  Row& operator=(const Row& other);
+  Row& operator=(Row&&) noexcept = default;
+  ~Row();
+
   // The cell under the upper-cased `name` (ASCII a-z only), inserted empty when absent.
   Cell& operator[](const std::string& name);
   // The cell under `upperName` exactly; null when absent.
   const Cell* find(std::string_view upperName) const;
 
  private:
-  std::map<std::string, Cell, std::less<>> cells_;
+  struct Entry {
+    std::string name;
+    std::unique_ptr<Cell> cell;
+  };
+  std::vector<Entry> cells_;
 };
 
 // The value of one template parameter: a plain value is one row holding its text under the
@@ -149,7 +176,7 @@ class Template {
 
  private:
   std::string fileName_;
-  std::map<std::string, Param, std::less<>> params_;
+  std::map<std::string, Param, NameOrder> params_;
 };
 
 }  // namespace tmpl

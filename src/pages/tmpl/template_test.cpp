@@ -166,6 +166,18 @@ TEST_F(TemplateTest, RowsAreCopiedWhenAssigned) {
             "[text]in\n\n");
 }
 
+TEST_F(TemplateTest, CellReferencesStayValidWhileARowGrows) {
+  EXPECT_EQ(render("<TMPL_LOOP rows><TMPL_VAR a><TMPL_VAR c99></TMPL_LOOP>",
+                   [](tmpl::Template& t) {
+                     tmpl::Row row;
+                     tmpl::Cell& first = row["a"];
+                     for (int i = 0; i < 100; ++i) row["c" + std::to_string(i)] = i;
+                     first = "kept";
+                     t.param("rows") = tmpl::Rows{row};
+                   }),
+            "kept99\n");
+}
+
 // ---- Syntax errors
 
 struct SyntaxCase {
