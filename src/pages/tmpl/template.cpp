@@ -75,11 +75,11 @@ Value CellValue(const Cell& cell) {
   return {true, RowsText(*cell.rows()), RowsArePlain(*cell.rows()), cell.rows()};
 }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
 // Truth for TMPL_IF and TMPL_UNLESS: after trimming and dropping the first ".", a text with
 // another "." or any character other than "0" is true; a text of only zeros is false for a
 // plain value and true for a loop value; an empty plain value is false.
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 bool IsTrue(const Value& value) {
   if (value.plain && value.text.empty()) return false;
   std::size_t begin = 0;
@@ -198,7 +198,7 @@ struct Scope {
   std::string_view totalText;
 };
 
-using Params = std::map<std::string, Param, NameOrder>;
+using Params = std::map<std::string, Param, std::less<>>;
 
 // Renders a program's nodes into one output text in a single walk; the text of the
 // template and of the values is copied once and never scanned again.

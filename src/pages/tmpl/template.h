@@ -16,19 +16,6 @@ namespace tmpl {
 
 class Row;
 
-// Orders names by length, then bytes: any fixed order serves a lookup by name, and this one
-// rarely needs to compare bytes.
-struct NameOrder {
-  using is_transparent = void;
-  bool operator()(std::string_view a, std::string_view b) const {
-    if (a.size() != b.size()) return a.size() < b.size();
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      if (a[i] != b[i]) return a[i] < b[i];
-    }
-    return false;
-  }
-};
-
 // The rows of one loop, in the order they are rendered.
 using Rows = std::list<Row>;
 
@@ -176,7 +163,7 @@ class Template {
 
  private:
   std::string fileName_;
-  std::map<std::string, Param, NameOrder> params_;
+  std::map<std::string, Param, std::less<>> params_;
 };
 
 }  // namespace tmpl
