@@ -152,19 +152,10 @@ void BM_Ctemplate_Render(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(RenderReference(dict));
 }
 
-BENCHMARK(BM_Ours_FillAndRender)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly();
-BENCHMARK(BM_Ctemplate_FillAndRender)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly();
+BENCHMARK(BM_Ours_FillAndRender)->Unit(benchmark::kMillisecond)->ReportAggregatesOnly();
+BENCHMARK(BM_Ctemplate_FillAndRender)->Unit(benchmark::kMillisecond)->ReportAggregatesOnly();
 BENCHMARK(BM_Ours_Render)->Unit(benchmark::kMillisecond)->ReportAggregatesOnly();
-BENCHMARK(BM_Ctemplate_Render)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly();
+BENCHMARK(BM_Ctemplate_Render)->Unit(benchmark::kMillisecond)->ReportAggregatesOnly();
 
 // Keeps the median CPU time per iteration of each benchmark for the ratios; the machine may
 // be busy with other work, which wall time would count.
