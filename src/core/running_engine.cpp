@@ -62,10 +62,6 @@ bool operator<(const UnitKey& a, const UnitKey& b) {
   return std::tie(a.first, a.second) < std::tie(b.first, b.second);
 }
 
-bool operator==(const UnitKey& a, const UnitKey& b) {
-  return a.first == b.first && a.second == b.second;
-}
-
 bool IsDefaultKeyWordEntry(const KeyWordEntry& entry) {
   const KeyWordEntry fallback;
   return entry.pvValue == fallback.pvValue && entry.wvValue == fallback.wvValue &&

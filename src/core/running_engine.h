@@ -33,7 +33,6 @@ struct UnitKey {
   int second = 0;
 };
 bool operator<(const UnitKey& a, const UnitKey& b);
-bool operator==(const UnitKey& a, const UnitKey& b);
 
 // An installed or downloading unit package.
 struct UzfDownloadEntry {

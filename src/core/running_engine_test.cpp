@@ -5,7 +5,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <ctime>
-#include <fstream>
 #include <mutex>
 #include <set>
 #include <string>
@@ -619,36 +618,22 @@ TEST(RunningEngineTest, InstanceIsOneEngine) {
 
 // --- Races: run under ThreadSanitizer as well.
 
-// Holds threads at the start line until all are there, so that they begin together.
-class StartLine {
- public:
-  explicit StartLine(int runners) : runners_(runners) {}
-  void arrive() { gate_.pass(); }
-  void waitAndGo() {
-    gate_.waitEntered(runners_);
-    gate_.open();
-  }
-
- private:
-  int runners_;
-  JobGate gate_;
-};
-
 TEST(RunningEngineTest, ConcurrentFirstServerTimeSettersStoreExactlyOneValue) {
   constexpr int kSetters = 8;
   constexpr int64_t kBase = 1000000000;
   constexpr int64_t kSpacing = 1000000;
   RunningEngine engine;
-  StartLine line(kSetters);
+  JobGate line;  // lets the setters start together
   const int64_t before = std::time(nullptr);
   std::vector<std::thread> setters;
   for (int i = 0; i < kSetters; ++i) {
     setters.emplace_back([&, i] {
-      line.arrive();
+      line.pass();
       engine.setServerTime(kBase + i * kSpacing);
     });
   }
-  line.waitAndGo();
+  line.waitEntered(kSetters);
+  line.open();
   for (std::thread& setter : setters) setter.join();
   const int64_t clock = engine.getServerTime();
   const int64_t elapsed = std::time(nullptr) - before;
@@ -697,7 +682,7 @@ TEST(RunningEngineTest, ConcurrentReadersAgainstSwitchUserAndMapRebuilds) {
         std::string word = " Word ";
         const KeyWordEntry entry = engine.getWordKeyWord(word);
         if (!IsDefaultKeyWordEntry(entry) && entry.formula != "f") ++badReads;
-        const int mask = engine.getUserModuleMaskByMId("M_01");
+        const int mask = engine.getUserModuleMaskByMId("M_1");
         if (mask != 0 && mask != 1) ++badReads;
         std::string name;
         std::string content;
@@ -755,11 +740,11 @@ TEST(RunningEngineTest, ConcurrentJobAddsGetDistinctIdsAndShutdownLeavesNoRecord
   std::atomic<int> accepted{0};
   std::atomic<int> attempts{0};  // every add takes an id, refused ones included
   std::atomic<bool> stopping{false};
-  StartLine line(4);
+  JobGate line;  // lets the adders start together
   std::vector<std::thread> adders;
   for (int t = 0; t < 4; ++t) {
     adders.emplace_back([&, t] {
-      line.arrive();
+      line.pass();
       for (int i = 0; i < kPerThread; ++i) {
         const bool queued = t % 2 == 0
                                 ? engine.addDownloadJob("d", nullptr, downloadJob, t, i, "", "")
@@ -777,7 +762,8 @@ TEST(RunningEngineTest, ConcurrentJobAddsGetDistinctIdsAndShutdownLeavesNoRecord
       }
     });
   }
-  line.waitAndGo();
+  line.waitEntered(4);
+  line.open();
   {
     std::unique_lock<std::mutex> lock(mutex);
     ran.wait(lock, [&] { return static_cast<int>(seen.size()) >= 4 * kPerThread / 2; });

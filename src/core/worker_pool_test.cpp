@@ -79,7 +79,7 @@ TEST(WorkerPoolTest, FullQueueRefusesWithMinus3AndTakesJobsAgainWhenWorkersFree)
   EXPECT_EQ(pool->destroy(), 0);
 }
 
-TEST(WorkerPoolTest, DestroyWaitsForRunningJobsAndDropsQueuedOnes) {
+TEST(WorkerPoolTest, ConcurrentAddsWhileDestroyingAreRefusedAndQueuedJobsNeverRun) {
   std::unique_ptr<WorkerPool> pool = WorkerPool::create(1, 100);
   ASSERT_NE(pool, nullptr);
   JobGate gate;
