@@ -1,0 +1,150 @@
+#include "core/command_runner.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "core/files.h"
+#include "core/text.h"
+#include "db/text_constants.h"
+#include "platform/child_process.h"
+
+namespace core {
+
+namespace {
+
+// The mixing options, in the tool's order, between the inputs and the output.
+constexpr const char* kMixOptions[] = {"-vcodec",
+                                       "copy",
+                                       "-acodec",
+                                       "libvorbis",
+                                       "-ab",
+                                       "32k",
+                                       "-ar",
+                                       "16000",
+                                       "-map",
+                                       "0:a",
+                                       "-map",
+                                       "1:a",
+                                       "-map",
+                                       "2:v",
+                                       "-filter_complex",
+                                       "amix=inputs=2:duration=first",
+                                       "-shortest",
+                                       "-y",
+                                       "-loglevel",
+                                       "quiet"};
+
+// The process-wide texts the runner shares across callers.
+struct ToolState {
+  std::mutex mutex;
+  std::string programFolder;   // guarded by mutex
+  std::string workingFolder;   // guarded by mutex; empty until the tool's folder was found
+  std::string lastOutputName;  // guarded by mutex
+};
+
+ToolState& State() {
+  static ToolState state;
+  return state;
+}
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+}  // namespace
+
+bool PrepareFfmpegFolder(const std::string& programFolder) {
+  const std::string folder = programFolder + "/" + sql::kFfmpegDir;
+  {
+    ToolState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.programFolder = programFolder;
+    state.workingFolder = IsDirectory(folder) ? folder : std::string();
+    if (state.workingFolder.empty()) return false;
+  }
+
+  // Listed first, deleted after: a folder changing under its listing may skip entries.
+  std::vector<std::filesystem::directory_entry> entries;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    entries.push_back(*it);
+  }
+  bool toolSeen = false;
+  for (const std::filesystem::directory_entry& entry : entries) {
+    const std::string name = entry.path().filename().string();
+    const std::string full = folder + "/" + name;
+    if (entry.symlink_status(ec).type() == std::filesystem::file_type::directory) {
+      DeleteTree(full);
+    } else if (name == sql::kFfmpegExe) {
+      toolSeen = true;
+    } else {
+      // The extension is taken from the full path, so a name without "." is kept only when
+      // no folder above it has one either.
+      const size_t dot = full.rfind('.');
+      if (dot != std::string::npos && ToUpperAscii(full.substr(dot + 1)) != "DLL") {
+        DeleteTree(full);
+      }
+    }
+  }
+  return toolSeen;
+}
+
+CommandRunner::CommandRunner(int timeoutSeconds) : timeoutSeconds_(timeoutSeconds) {}
+
+bool CommandRunner::buildDubbingMixCommand(const std::string& background, const std::string& voice,
+                                           const std::string& video, const std::string& output) {
+  commandLine_.clear();
+  arguments_.clear();
+  std::string workingFolder;
+  {
+    ToolState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (!state.lastOutputName.empty() && !state.programFolder.empty()) {
+      // unlink never removes a folder, whatever the remembered name is.
+      const std::string previous =
+          state.programFolder + "/" + sql::kTempDir + "/" + state.lastOutputName;
+      if (PathExists(previous)) ::unlink(previous.c_str());
+    }
+    state.lastOutputName = FileNameOfPath(output);
+    workingFolder = state.workingFolder;
+  }
+  if (!IsDirectory(workingFolder) || !PathExists(background) || !PathExists(voice) ||
+      !PathExists(video)) {
+    return false;
+  }
+
+  const std::string tool = workingFolder + "/" + sql::kFfmpegExe;
+  arguments_ = {tool, "-i", background, "-i", voice, "-i", video};
+  commandLine_ =
+      tool + " -i " + Quoted(background) + " -i " + Quoted(voice) + " -i " + Quoted(video);
+  for (const char* option : kMixOptions) {
+    arguments_.emplace_back(option);
+    commandLine_ += std::string(" ") + option;
+  }
+  arguments_.push_back(output);
+  commandLine_ += " " + Quoted(output);
+  return true;
+}
+
+bool CommandRunner::run() {
+  if (arguments_.empty()) return false;
+  std::string workingFolder;
+  {
+    ToolState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    workingFolder = state.workingFolder;
+  }
+  platform::ChildProcess tool;
+  if (!tool.start(arguments_, workingFolder)) return false;
+  const int64_t timeoutMs = timeoutSeconds_ > 0 ? int64_t{timeoutSeconds_} * 1000 : 0;
+  if (tool.wait(timeoutMs) == platform::ChildProcess::WaitResult::kExited) return true;
+  // A tool still running at the time-out would go on writing an output the caller has given
+  // up on; it goes, with everything it started.
+  tool.kill();
+  return false;
+}
+
+}  // namespace core

@@ -1,0 +1,97 @@
+#include "core/files.h"
+
+#include <sndfile.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "platform/silent_delete.h"
+
+namespace core {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+}  // namespace
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+int64_t GetFileSize64(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  return static_cast<int64_t>(st.st_size);
+}
+
+int DeleteTree(const std::string& path) { return platform::DeleteSilently(path); }
+
+int CopyTree(const std::string& source, const std::string& destination) {
+  std::error_code ec;
+  fs::directory_iterator it(source, ec);
+  if (ec) return 0;
+  if (!IsDirectory(destination)) fs::create_directory(destination, ec);
+
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const std::string from = source + "/" + name;
+    const std::string to = destination + "/" + name;
+    // A linked folder is not followed: a link back up the tree would recurse without end.
+    const fs::file_type own = it->symlink_status(ec).type();
+    const fs::file_type target = it->status(ec).type();
+    if (target == fs::file_type::directory) {
+      if (own == fs::file_type::directory && name[0] != '.') CopyTree(from, to);
+    } else if (target == fs::file_type::regular) {
+      fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    }
+  }
+  return 1;
+}
+
+double GetWavDurationSeconds(const std::string& path) {
+  if (!PathExists(path)) return 0;
+  SF_INFO info{};
+  SNDFILE* sound = sf_open(path.c_str(), SFM_READ, &info);
+  if (sound == nullptr) return 0;
+  sf_close(sound);
+  if (info.samplerate <= 0) return 0;
+  return static_cast<double>(info.frames / info.samplerate);
+}
+
+bool IsImageFile(const std::string& path) {
+  FilePtr file(std::fopen(path.c_str(), "rb"));
+  unsigned char head[2];
+  if (!file || std::fread(head, 1, 2, file.get()) != 2) return false;
+  return (head[0] == 'B' && head[1] == 'M') || (head[0] == 0xFF && head[1] == 0xD8) ||
+         (head[0] == 'G' && head[1] == 'I') || (head[0] == 0x89 && head[1] == 0x50);
+}
+
+bool ReadFileText(const std::string& path, std::string* out) {
+  FilePtr file(std::fopen(path.c_str(), "rb"));
+  if (!file) return false;
+  std::string bytes;
+  char buffer[65536];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, got);
+  if (std::ferror(file.get())) return false;
+  out->append(bytes.c_str(), std::strlen(bytes.c_str()));
+  return true;
+}
+
+}  // namespace core

@@ -1,0 +1,41 @@
+#pragma once
+// Small helpers over the file system: tests, sizes, silent deletion, folder copies, whole-file
+// readers. Paths are ANSI texts joined with "/". Stateless; any thread.
+
+#include <cstdint>
+#include <string>
+
+namespace core {
+
+// True when path exists and is a folder.
+bool IsDirectory(const std::string& path);
+
+// True when path exists, file or folder.
+bool PathExists(const std::string& path);
+
+// The file's size in bytes; 0 when it cannot be read (missing path, a folder).
+int64_t GetFileSize64(const std::string& path);
+
+// Deletes a file, or a folder with everything in it, silently. Answers 0 on success, nonzero
+// on failure, also when nothing exists at path.
+int DeleteTree(const std::string& path);
+
+// Copies the content of the folder source into destination, creating destination (one level)
+// when it is not a folder and replacing files that exist there. Subfolders whose names begin
+// with "." are skipped; files whose names begin with "." are copied. Answers 0 when source
+// cannot be listed, else 1 (also when single copies failed).
+int CopyTree(const std::string& source, const std::string& destination);
+
+// Whole seconds of a sound file (frames / sample rate, the fraction dropped); 0 when the file
+// is missing or cannot be read as sound.
+double GetWavDurationSeconds(const std::string& path);
+
+// True when the file's first two bytes are those of a BMP, JPEG, GIF or PNG picture; false for
+// other or fewer bytes and for a file that cannot be opened.
+bool IsImageFile(const std::string& path);
+
+// Reads the whole file and appends its bytes up to the first zero byte to out. False when the
+// file cannot be opened or read to its end.
+bool ReadFileText(const std::string& path, std::string* out);
+
+}  // namespace core

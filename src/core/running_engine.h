@@ -1,0 +1,446 @@
+#pragma once
+// RunningEngine: the one process-wide application object. It owns the configuration, the
+// logged-in user's session state, both database connections, the worker pools with their job
+// tables and curl-handle pools, the unit, module and keyword maps, the payload and page-cache
+// registries, the server clock and the update information. Every thread uses it: each group
+// of state has its own lock, held for one access only and never while another group's is held.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/curl_handle_pool.h"
+#include "core/jobs.h"
+#include "core/worker_pool.h"
+#include "db/database.h"
+#include "platform/cef_browser.h"
+#include "platform/cef_v8.h"
+
+struct magic_set;
+
+namespace core {
+
+// Two numbers ordered by the first, then the second. The unit package map keys by
+// (unit type, unit id), the unit content map by (unit id, unit type).
+struct UnitKey {
+  int first = 0;
+  int second = 0;
+};
+bool operator<(const UnitKey& a, const UnitKey& b);
+
+// An installed or downloading unit package.
+struct UzfDownloadEntry {
+  int unitType = 0;
+  int unitId = 0;
+  std::string folder;  // the package folder, no trailing separator
+  bool ready = false;
+  int progress = 0;  // percent, 0 to 100
+};
+
+// A unit's texts from the catalogues.
+struct UnitInfo {
+  int unitId = 0;
+  int unitType = 0;
+  std::string unitName;
+  std::string content;
+  std::string zipFile;
+};
+
+// The scoring parameters of one keyword. A value-initialised entry is the default entry
+// {0, 0, -1, ""} that lookups answer when they find nothing.
+struct KeyWordEntry {
+  float pvValue = 0.0f;
+  float wvValue = 0.0f;
+  float wcValue = -1.0f;
+  std::string formula;
+};
+
+// True when the entry equals the default entry (weights compared as floats, formula empty).
+bool IsDefaultKeyWordEntry(const KeyWordEntry& entry);
+
+// The object-storage account of the login reply. Uploads go to object storage when the first
+// three texts are all set.
+struct OssInfo {
+  std::string accessKeyId;
+  std::string accessKeySecret;
+  std::string bucket;
+  std::string resourceBaseUrl;
+};
+
+// What the version check at start found.
+struct UpdateInfo {
+  bool optional = false;  // an update that is not forced
+  std::string versionNo;
+  std::string remark;
+};
+
+using UnitPackageMap = std::map<UnitKey, UzfDownloadEntry>;
+using UnitContentMap = std::map<UnitKey, UnitInfo>;
+// A page callback kept for a unit download: (handle text, browser id) -> (context, function).
+using UzfCallbackKey = std::pair<std::string, int>;
+using UzfCallback = std::pair<CefRefPtr<CefV8Context>, CefRefPtr<CefV8Value>>;
+using UnitCallbackMap = std::map<UnitKey, std::map<UzfCallbackKey, UzfCallback>>;
+
+class RunningEngine {
+ public:
+  // The process-wide engine, constructed by the first call (made by the program entry on the
+  // main thread before any other thread uses it) and destroyed at process exit.
+  static RunningEngine& instance();
+
+  // Every field at its initial value; no pool, handle, database or file is touched. The
+  // program uses instance(); tests build their own engines.
+  RunningEngine();
+  // Stops the pools that are still running (their running jobs are waited for).
+  ~RunningEngine();
+  RunningEngine(const RunningEngine&) = delete;
+  RunningEngine& operator=(const RunningEngine&) = delete;
+
+  // --- Configuration: set once by the program entry before any other thread uses the
+  // engine; only read afterwards. Texts in the ANSI code page.
+
+  void configure(const std::string& programFolder, const std::string& serverUrl,
+                 const std::string& apiUrl, const std::string& clientVersion);
+  // The program folder, without a trailing separator.
+  std::string getProgramFolder() const { return programFolder_; }
+  // The API server base URL; every "index.do?action=" request starts with it.
+  std::string getServerUrl() const { return serverUrl_; }
+  // The second server base URL; every "ovtInterface/" request starts with it.
+  std::string getApiUrl() const { return apiUrl_; }
+  std::string getClientVersion() const { return clientVersion_; }
+  // The storage account's resource base URL when it is set, else the API server base URL.
+  std::string getResourceBaseUrl() const;
+  // The maker's web-site address that external requests send as Referer.
+  std::string getRefererUrl() const;
+
+  // --- Session state. Getters answer copies; setters replace the value.
+
+  bool isNetOnLine() const;
+  void setNetOnLine(bool online);
+  // -1 until a login stores one.
+  int64_t getSessionKey() const;
+  void setSessionKey(int64_t key);
+
+  // The logged-in user's id; -1 until a login.
+  int getCurUserId() const { return curUserId_.load(); }
+  // Makes userId current: closes the user database (waiting for a statement or transaction in
+  // progress on it) and empties both keyword maps and the module map, also when the id is the
+  // current one. Handles taken from the old connection fail from then on.
+  void switchUser(int userId);
+
+  // The user texts of the login reply; empty, and the order type -1, until a login.
+  int getCurUserOrderType() const;
+  void setCurUserOrderType(int orderType);
+  std::string getCurUserGradeName() const;
+  void setCurUserGradeName(const std::string& text);
+  std::string getCurUserName() const;
+  void setCurUserName(const std::string& text);
+  std::string getCurUserArea() const;
+  void setCurUserArea(const std::string& text);
+  std::string getCurUserCityId() const;
+  void setCurUserCityId(const std::string& text);
+  std::string getCurUserMsg() const;
+  void setCurUserMsg(const std::string& text);
+
+  // The login token (command line or a second instance) and the single-sign-on token. Setting
+  // one empties the other, so a login never sees both.
+  std::string getArgToken() const;
+  void setArgToken(const std::string& token);
+  void clearArgToken();
+  std::string getZorqToken() const;
+  void setZorqToken(const std::string& token);
+  void clearZorqToken();
+
+  void setOssInfo(const std::string& accessKeyId, const std::string& accessKeySecret,
+                  const std::string& bucket, const std::string& resourceBaseUrl);
+  OssInfo getOssInfo() const;
+
+  void setUpdateInfo(bool optional, const std::string& versionNo, const std::string& remark);
+  // True when the version check at start found an update that is not forced.
+  bool hasNewVersion() const;
+  UpdateInfo getUpdateInfo() const;
+
+  // Flags read and written directly. debugMode is switched on the main thread; the others are
+  // set by the login, synchronisation and library-check handlers.
+  std::atomic<bool> debugMode{false};
+  std::atomic<bool> evalEngineStarted{false};  // the speech engine was started by a login
+  std::atomic<bool> loggedIn{false};
+  std::atomic<bool> bookListSynced{false};
+  std::atomic<bool> listenLibChecked{false};
+  std::atomic<bool> lexiconLibChecked{false};
+  std::atomic<bool> grammarLibChecked{false};
+  // The main window, null until the shell has created it.
+  std::atomic<void*> mainWindow{nullptr};
+
+  // --- Databases. Database::isOpen never waits, and a handle taken from a connection fails
+  // with sql::Exception once that connection is closed or replaced, so a reader holding one
+  // never reaches a closed connection or another user's.
+
+  // The system database "sys.db" and the current user's database. Open and close them only
+  // through withSystemDatabase / withUserDatabase (and switchUser).
+  sql::Database& systemDatabase() { return systemDb_; }
+  sql::Database& userDatabase() { return userDb_; }
+
+  // Runs fn(systemDatabase()) holding the system-database lock, so that two first users
+  // cannot open it at the same time. Answers what fn answers.
+  template <typename Fn>
+  decltype(auto) withSystemDatabase(Fn&& fn) {
+    std::lock_guard<std::mutex> lock(systemDbLock_);
+    return fn(systemDb_);
+  }
+
+  // Runs fn(current user id, userDatabase()) holding the lock that switchUser takes, so that
+  // no switch comes between fn's test of the id and its open. Lock order: this lock before
+  // the database's own; test userDatabase().isOpen() first and call this only when it is
+  // closed, never while holding a transaction of the user database.
+  template <typename Fn>
+  decltype(auto) withUserDatabase(Fn&& fn) {
+    std::lock_guard<std::mutex> lock(userDbLock_);
+    return fn(curUserId_.load(), userDb_);
+  }
+
+  // --- Pools. Before createCurlPool / createWorkerPools and after destroyPools, acquiring
+  // answers null and adding a job answers false.
+
+  // The general pool of 4 curl handles, started. Answers false when it exists already.
+  bool createCurlPool();
+  // The four worker groups, in this order: upload (2 threads, queue 20, 2 curl handles),
+  // package download (20, 100, 20), evaluation (2, 20, none), cache download (20, 100, 20);
+  // each handle pool started. Answers false when they exist already. A pool that cannot be
+  // created stays absent and its group refuses every job.
+  bool createWorkerPools();
+  // Stops each worker group in the order upload, package download, evaluation, cache
+  // download: no new job is taken, running jobs are waited for, queued jobs are dropped;
+  // then its handle pool is freed and its job table emptied. Then frees the general handle
+  // pool. Call on the main thread, never from a job.
+  void destroyPools();
+
+  // A curl handle of the group's pool, or null when none is free at its capacity (or there is
+  // no pool). Release answers true when the handle belonged to the pool; it is reset.
+  CURL* acquireCurlHandle();
+  bool releaseCurlHandle(CURL* handle);
+  CURL* acquireUploadCurlHandle();
+  bool releaseUploadCurlHandle(CURL* handle);
+  CURL* acquireDownloadCurlHandle();
+  bool releaseDownloadCurlHandle(CURL* handle);
+  CURL* acquireCacheCurlHandle();
+  bool releaseCacheCurlHandle(CURL* handle);
+
+  // Job tables. An add takes a fresh job id (one counter for the four groups, first id 1),
+  // enters the record and queues (job, job id) on the group's pool. Answers true when queued;
+  // false, with the record removed again, when the pool refused it (no pool, queue full,
+  // shutting down). A get answers the record or null; the record stays valid until it is
+  // removed. A remove destroys the record (releasing its browser reference); an unknown id
+  // changes nothing. A job removes its own record as its last step.
+  bool addUploadJob(const std::string& messageName, CefRefPtr<CefBrowser> browser, JobFunction job,
+                    int number, const std::string& uuid, const std::string& localFile,
+                    int messageId);
+  UploadJob* getUploadJob(int jobId);
+  void removeUploadJob(int jobId);
+  bool addDownloadJob(const std::string& messageName, CefRefPtr<CefBrowser> browser,
+                      JobFunction job, int firstNumber, int secondNumber,
+                      const std::string& firstText, const std::string& secondText);
+  DownloadJob* getDownloadJob(int jobId);
+  void removeDownloadJob(int jobId);
+  bool addEvalJob(const std::string& messageName, CefRefPtr<CefBrowser> browser, JobFunction job,
+                  int firstNumber, int secondNumber, const std::string& firstText,
+                  const std::string& secondText);
+  EvalJob* getEvalJob(int jobId);
+  void removeEvalJob(int jobId);
+  bool addCacheJob(JobFunction job, int number, const std::string& text);
+  CacheJob* getCacheJob(int jobId);
+  void removeCacheJob(int jobId);
+
+  // --- Registries.
+
+  // Parks payload under a new random UUID (36 characters, lower-case hexadecimal groups of 8,
+  // 4, 4, 4 and 12 joined by "-") and answers the UUID.
+  std::string parkMessagePayload(const std::u16string& payload);
+  // The payload parked under uuid, removed; empty when there is none. A payload is taken once.
+  std::u16string takeMessagePayload(const std::string& uuid);
+  // Marks the remote page key as cached in this run.
+  void markPageCached(const std::string& key);
+  bool isPageCached(const std::string& key) const;
+
+  // --- Keyword maps: by lower-case word, by keyword id.
+
+  // Trims white space from the end, then the start of word (the caller's text is left
+  // trimmed) and stores entry under its ASCII lower-case form, replacing an earlier entry.
+  // A word of white space only stores nothing.
+  void addWordKeyWord(std::string& word, const KeyWordEntry& entry);
+  // Stores entry under kid, replacing an earlier one; kid 0 or below stores nothing.
+  void addIdKeyWord(int kid, const KeyWordEntry& entry);
+  // Trims word in place as addWordKeyWord does and answers the entry of its lower-case form;
+  // the default entry when the word is empty or unknown.
+  KeyWordEntry getWordKeyWord(std::string& word) const;
+  // The entry of id; the default entry for id 0 or below, or an unknown id.
+  KeyWordEntry getIdKeyWord(int id) const;
+  void clearKeyWords();
+
+  // --- Module values of the login.
+
+  // Replaces the module map by the entries of list that split at "@" (empty pieces dropped)
+  // into exactly two pieces: the first piece maps to the second read with atoi (0 when it is
+  // not a number); the first entry of a key wins; other entries are skipped. Answers true.
+  bool setUserModuleList(const std::vector<std::string>& list);
+  // The value of key (exact, case-sensitive); 0 when absent.
+  int getUserModuleMaskByMId(const std::string& key) const;
+  void clearUserModules();
+
+  // --- Unit maps.
+
+  // Replaces the unit content map, keyed by (unit id, unit type), in one step: readers see the
+  // old map or the new one, never a part.
+  void setUnitContents(UnitContentMap contents);
+  // Copies the name and content of unit (unitId, unitType) into the outs and answers true;
+  // false, leaving them untouched, when the unit is not in the map.
+  bool getUnitInfo(int unitId, int unitType, std::string& unitName, std::string& content) const;
+
+  // True when the unit package map holds (unitType, unitId) and marks it ready.
+  bool isUnitZipFileReady(int unitType, int unitId) const;
+  // Runs fn(map) holding the unit package map's lock: exclusively for changes, shared for
+  // reads. fn must not call back into the engine's unit package operations.
+  template <typename Fn>
+  decltype(auto) changeUnitPackages(Fn&& fn) {
+    std::unique_lock<std::shared_mutex> lock(unitPackagesLock_);
+    return fn(unitPackages_);
+  }
+  template <typename Fn>
+  decltype(auto) readUnitPackages(Fn&& fn) const {
+    std::shared_lock<std::shared_mutex> lock(unitPackagesLock_);
+    return fn(static_cast<const UnitPackageMap&>(unitPackages_));
+  }
+
+  // --- Counters and clock.
+
+  // Increments the request counter and answers the new value (1 for the first call).
+  int nextRequestSerial();
+  // Learns the server clock: a value above 0 is stored with the local time of the call when
+  // none is stored yet; any later value, and any value of 0 or below, changes nothing.
+  void setServerTime(int64_t seconds);
+  // The server clock in seconds since 1970: the local clock moved by the learned offset, or
+  // the local clock while none was learned.
+  int64_t getServerTime() const;
+
+  // --- Files.
+
+  // Opens the file-type detector for MIME types: the database "magic.mgc" in the program
+  // folder when it loads, else the system's database. Answers false, leaving no detector,
+  // when neither loads. A detector open before is closed first.
+  bool openMimeDetector();
+  void closeMimeDetector();
+  // The MIME type of the file at path; empty without a detector or when it gives no answer.
+  std::string getMimeType(const std::string& path);
+
+  // Decodes an MP3 file into a WAV file, one decoding at a time, and answers the decoder's
+  // result code unchanged (0 success, -1 failure).
+  int decodeMp3ToWav(const std::string& mp3Path, const std::string& wavPath);
+
+ private:
+  template <typename Record>
+  struct JobGroup {
+    JobTable<Record> jobs;
+    std::unique_ptr<WorkerPool> pool;          // guarded by poolsLock_
+    std::unique_ptr<CurlHandlePool> curlPool;  // guarded by poolsLock_
+  };
+
+  template <typename Record>
+  bool addJob(JobGroup<Record>& group, Record record, JobFunction job);
+  template <typename Record>
+  void stopGroup(JobGroup<Record>& group);
+  CURL* acquireFrom(const std::unique_ptr<CurlHandlePool>& pool);
+  bool releaseTo(const std::unique_ptr<CurlHandlePool>& pool, CURL* handle);
+  std::string getUserText(const std::string& field) const;
+  void setUserText(std::string& field, const std::string& text);
+
+  // Configuration: written before other threads run.
+  std::string serverUrl_;
+  std::string apiUrl_;
+  std::string clientVersion_;
+  std::string programFolder_;
+
+  mutable std::mutex onlineLock_;
+  bool netOnline_ = false;  // guarded by onlineLock_
+
+  mutable std::mutex sessionKeyLock_;
+  int64_t sessionKey_ = -1;  // guarded by sessionKeyLock_
+
+  mutable std::mutex userInfoLock_;
+  std::string gradeName_;  // guarded by userInfoLock_
+  std::string username_;   // guarded by userInfoLock_
+  std::string area_;       // guarded by userInfoLock_
+  std::string cityId_;     // guarded by userInfoLock_
+  int orderType_ = -1;     // guarded by userInfoLock_
+  std::string userMsg_;    // guarded by userInfoLock_
+
+  mutable std::mutex tokenLock_;
+  std::string argToken_;   // guarded by tokenLock_
+  std::string zorqToken_;  // guarded by tokenLock_
+
+  mutable std::mutex ossLock_;
+  OssInfo ossInfo_;  // guarded by ossLock_
+
+  mutable std::mutex updateLock_;
+  UpdateInfo updateInfo_;  // guarded by updateLock_
+
+  // The current user id changes only under userDbLock_, together with the user database.
+  std::mutex userDbLock_;
+  std::atomic<int> curUserId_{-1};
+  sql::Database userDb_;
+  std::mutex systemDbLock_;
+  sql::Database systemDb_;
+
+  // Pools: the pointers are guarded by poolsLock_; a pool's own operations need no more.
+  mutable std::shared_mutex poolsLock_;
+  std::unique_ptr<CurlHandlePool> curlPool_;  // guarded by poolsLock_
+  JobGroup<UploadJob> upload_;
+  JobGroup<DownloadJob> download_;
+  JobGroup<EvalJob> eval_;
+  JobGroup<CacheJob> cache_;
+  std::atomic<int> jobIdCounter_{0};
+
+  mutable std::mutex payloadLock_;
+  std::map<std::string, std::u16string> messagePayloads_;  // guarded by payloadLock_
+
+  mutable std::mutex pageCacheLock_;
+  std::map<std::string, bool> cachedPages_;  // guarded by pageCacheLock_
+
+  mutable std::shared_mutex keyWordsLock_;
+  std::map<std::string, KeyWordEntry> wordKeyWords_;  // guarded by keyWordsLock_
+  std::map<int, KeyWordEntry> idKeyWords_;            // guarded by keyWordsLock_
+
+  mutable std::shared_mutex modulesLock_;
+  std::map<std::string, int> userModules_;  // guarded by modulesLock_
+
+  mutable std::shared_mutex unitContentsLock_;
+  UnitContentMap unitContents_;  // guarded by unitContentsLock_
+
+  mutable std::shared_mutex unitPackagesLock_;
+  UnitPackageMap unitPackages_;  // guarded by unitPackagesLock_
+
+  // Used only on the renderer thread by the unit-download relay.
+  UnitCallbackMap unitDownloadCallbacks_;
+
+  // The in-memory upload queue of the upload-queue functions.
+  std::mutex uploadQueueLock_;
+  std::map<std::string, std::string> uploadQueue_;  // guarded by uploadQueueLock_
+
+  std::mutex mp3DecodeLock_;  // one MP3 decoding at a time
+  std::mutex dubbingLock_;    // one dubbing-video composition at a time
+
+  mutable std::mutex serverTimeLock_;
+  int64_t serverTime_ = 0;       // guarded by serverTimeLock_
+  int64_t serverTimeSetAt_ = 0;  // guarded by serverTimeLock_
+
+  std::atomic<int> requestSerial_{0};
+
+  std::mutex magicLock_;
+  magic_set* magicCookie_ = nullptr;  // guarded by magicLock_
+};
+
+}  // namespace core

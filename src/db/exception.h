@@ -1,0 +1,21 @@
+#pragma once
+// The one error type of the sql wrapper: a message text naming the failing operation and
+// carrying SQLite's own text. Thrown by value, caught by reference; any thread.
+
+#include <string>
+#include <utility>
+
+namespace sql {
+
+class Exception {
+ public:
+  explicit Exception(std::string message) : message_(std::move(message)) {}
+
+  // The message, e.g. "RecordSet::query: no such table: t".
+  const char* what() const { return message_.c_str(); }
+
+ private:
+  std::string message_;
+};
+
+}  // namespace sql

@@ -1,0 +1,63 @@
+#include "db/record_set.h"
+
+#include <algorithm>
+#include <new>
+
+#include "db/exception.h"
+
+namespace sql {
+
+RecordSet::RecordSet(Handle handle) : handle_(handle), fields_(&own_fields_) {}
+
+RecordSet::RecordSet(Handle handle, const FieldSet& fields)
+    : handle_(handle), own_fields_(fields), fields_(&own_fields_) {}
+
+RecordSet::RecordSet(Handle handle, TableDefinition definition)
+    : handle_(handle), own_fields_(definition), fields_(&own_fields_) {}
+
+RecordSet::RecordSet(Handle handle, const FieldSet& fields, Borrowed)
+    : handle_(handle), fields_(&fields) {}
+
+bool RecordSet::query(const std::string& text) {
+  records_.clear();
+  error_.clear();
+  result_ = 1;
+  std::string error;
+  if (handle_.database_ == nullptr) {
+    result_ = -1;
+    error = Database::kNotOpenText;
+  } else {
+    result_ = handle_.database_->execute(handle_, text, &RecordSet::onRow, this, &error);
+  }
+  if (result_ == 0) return true;
+  error_ = error;
+  throw Exception("RecordSet::query: " + error_);
+}
+
+// Column k lands in field k; columns beyond the last field stay null and unnamed, and a row
+// with fewer columns than fields is shorter than the set.
+int RecordSet::onRow(void* context, int columns, char** texts, char** /*names*/) {
+  auto* self = static_cast<RecordSet*>(context);
+  try {
+    Record& record = self->records_.emplace_back(Record(*self->fields_, columns));
+    const int named = std::min(columns, self->fields_->count());
+    for (int i = 0; i < named; ++i) {
+      record.values_[i].setValue(texts[i], self->fields_->getByIndex(i)->type());
+    }
+  } catch (const std::bad_alloc&) {
+    return 1;  // ends the statement with an error instead of unwinding through SQLite
+  }
+  return 0;
+}
+
+Record* RecordSet::getRecord(int position) {
+  if (position < 0 || position >= count()) return nullptr;
+  return &records_[position];
+}
+
+const Value* RecordSet::firstValue() const {
+  if (result_ != 0 || records_.empty() || records_.front().values_.empty()) return nullptr;
+  return &records_.front().values_.front();
+}
+
+}  // namespace sql

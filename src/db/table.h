@@ -1,0 +1,83 @@
+#pragma once
+// Table: a named table or view with its definition, the rows it loaded last and every
+// statement the program runs on it. A short-lived object of one operation on one thread;
+// different Tables may run on one Database from several threads at once.
+
+#include <string>
+
+#include "db/database.h"
+#include "db/field.h"
+#include "db/field_set.h"
+#include "db/record.h"
+#include "db/record_set.h"
+
+namespace sql {
+
+// Texts passed as where (W), order (O), select (S) or column (C) are inserted verbatim; a
+// value from outside the program goes into W only through SqlTextLiteral or as a number.
+// Every statement that fails throws sql::Exception "RecordSet::query: " + SQLite's text.
+// Loading statements replace the loaded rows; the others leave them as they are.
+class Table {
+ public:
+  // Runs nothing; name is used verbatim in every statement.
+  Table(Handle handle, std::string name, TableDefinition definition);
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  const std::string& name() const { return name_; }
+  // The fields new rows are built on (Record record(table.fields())).
+  const FieldSet& fields() const { return records_.fields(); }
+  int recordCount() const { return records_.count(); }
+  // The loaded row at position (nullptr out of range), valid until the next loading statement.
+  Record* getRecord(int position) { return records_.getRecord(position); }
+  // Loaded row 0, or nullptr.
+  Record* getTopRecord() { return records_.getRecord(0); }
+
+  // Loads the rows of the complete select text S (all columns of this table, in order).
+  bool query(const std::string& select);
+  // "select * from T", then " where W" and " order by O" for the texts that are not empty.
+  bool open(const std::string& where = "", const std::string& order = "");
+  // "SELECT * FROM T", then " WHERE W" and " ORDER BY O" for the texts that are not empty.
+  bool openView(const std::string& where = "", const std::string& order = "");
+  // "delete from T"; drops the loaded rows.
+  bool truncate();
+  // "delete from T", then " where W" when W is not empty.
+  bool deleteRecords(const std::string& where);
+  // Record::toSqlInsert(T). False, running nothing, for a null record.
+  bool addRecord(const Record* record);
+  // Record::toSqlUpdate(T): writes the fields set since the record was read. False, running
+  // nothing, for a null record; true without a statement when no field was set.
+  bool updateRecord(const Record* record);
+  // Whether sqlite_master lists a table named T.
+  bool exists();
+  // CREATE TABLE (getDefinitionSql) when exists() is false.
+  bool create();
+  // Whether the stored CREATE text of table T contains C (LIKE, so ASCII case-insensitive).
+  bool hasColumn(const std::string& column);
+  // "ALTER TABLE 'T' ADD " + the field's definition.
+  void addColumn(const Field& field);
+  // "CREATE VIEW T AS S".
+  bool createView(const std::string& select);
+  // Whether sqlite_master lists a view named T.
+  bool viewExists();
+  // Whether the stored CREATE text of view T contains C.
+  bool viewHasColumn(const std::string& column);
+  // "DROP VIEW T".
+  bool dropView();
+  // dropView() (which throws when there is no such view), then createView(S).
+  bool recreateView(const std::string& select);
+  // "CREATE TABLE T (" + the definition list + ")".
+  std::string getDefinitionSql() const;
+
+ private:
+  // Runs text on a record set that borrows this table's fields, leaving the loaded rows.
+  void runAside(const std::string& text);
+  // Runs a COUNT query aside; true when it counted more than 0.
+  bool countAbove0(const std::string& text);
+
+  Handle handle_;
+  std::string name_;
+  RecordSet records_;
+};
+
+}  // namespace sql

@@ -1,0 +1,34 @@
+#pragma once
+// Transaction: BEGIN ... COMMIT on a Database's shared connection. From begin to commit the
+// transaction holds the database's mutex, so statements of other threads wait instead of
+// becoming part of it; a transaction that is not committed (its owner threw, or COMMIT
+// failed) is rolled back when it ends, so the connection is never left inside it.
+// One object is used by one thread, from begin to commit or destruction.
+
+#include "db/database.h"
+
+namespace sql {
+
+class Transaction {
+ public:
+  Transaction() = default;
+  // Rolls back a transaction begun and not committed; never throws.
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  // Runs "BEGIN TRANSACTION" on database. Answers true, or throws sql::Exception (also when
+  // a transaction of this thread is already open on the connection).
+  bool begin(Database& database);
+  // Runs "COMMIT TRANSACTION" on database. Answers true, or throws sql::Exception after
+  // rolling the transaction back.
+  bool commit(Database& database);
+
+ private:
+  void rollback();
+
+  Database* database_ = nullptr;  // set from a successful begin to commit or rollback
+  Handle handle_;                 // the connection the transaction was begun on
+};
+
+}  // namespace sql
