@@ -59,7 +59,8 @@ class CefRenderProcessHandler : public virtual CefBaseRefCounted {
                                  CefRefPtr<CefV8Context> /*context*/) {}
   // The focus moved to node (null when it left every element).
   virtual void OnFocusedNodeChanged(CefRefPtr<CefBrowser> /*browser*/,
-                                    CefRefPtr<CefFrame> /*frame*/, CefRefPtr<CefDOMNode> /*node*/) {}
+                                    CefRefPtr<CefFrame> /*frame*/, CefRefPtr<CefDOMNode> /*node*/) {
+  }
   // A message that the browser side sent through browser. Answers true when handled; the
   // engine drops the message either way.
   virtual bool OnProcessMessageReceived(CefRefPtr<CefBrowser> /*browser*/,

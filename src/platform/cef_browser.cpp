@@ -29,11 +29,11 @@ constexpr char16_t kPopupScriptEnd[] = u"');";
 
 struct Registry {
   std::mutex mutex;
-  int lastId = 0;                                // guarded by mutex
-  std::map<int, CefRefPtr<CefBrowser>> live;     // guarded by mutex; until closed
+  int lastId = 0;                                                // guarded by mutex
+  std::map<int, CefRefPtr<CefBrowser>> live;                     // guarded by mutex; until closed
   std::map<std::u16string, platform::ResourceResponse> network;  // guarded by mutex
-  CefErrorCode unservedCode = ERR_NAME_NOT_RESOLVED;              // guarded by mutex
-  std::u16string unservedText = u"ERR_NAME_NOT_RESOLVED";         // guarded by mutex
+  CefErrorCode unservedCode = ERR_NAME_NOT_RESOLVED;             // guarded by mutex
+  std::u16string unservedText = u"ERR_NAME_NOT_RESOLVED";        // guarded by mutex
 };
 
 Registry& registry() {
@@ -278,10 +278,7 @@ std::optional<std::u16string> PopupTarget(const std::u16string& code) {
 // ---- CefBrowser ----
 
 CefBrowser::CefBrowser(int id, bool popup, CefRefPtr<CefClient> client)
-    : id_(id),
-      popup_(popup),
-      client_(std::move(client)),
-      state_(std::make_unique<BrowserState>()) {
+    : id_(id), popup_(popup), client_(std::move(client)), state_(std::make_unique<BrowserState>()) {
   state_->frames[1] = FrameState();
 }
 
@@ -398,12 +395,13 @@ void CefFrame::LoadString(const std::u16string& content, const std::u16string& u
   page.body = Utf8(content);
   CefRefPtr<CefBrowser> browser = browser_;
   int64_t id = id_;
-  PostTask(TID_UI, [browser, id, serial, url, page] {
-    CommitNavigation(browser, id, serial, url, page);
-  });
+  PostTask(TID_UI,
+           [browser, id, serial, url, page] { CommitNavigation(browser, id, serial, url, page); });
 }
 
-void CefFrame::LoadURL(const std::u16string& url) { Navigate(browser_, id_, url, NAVIGATION_OTHER); }
+void CefFrame::LoadURL(const std::u16string& url) {
+  Navigate(browser_, id_, url, NAVIGATION_OTHER);
+}
 
 void CefFrame::ExecuteJavaScript(const std::u16string& code, const std::u16string& scriptUrl,
                                  int startLine) {
@@ -521,9 +519,8 @@ void SetUnservedAddressError(CefErrorCode code, const std::u16string& text) {
 std::optional<ResourceResponse> LoadSubresource(CefRefPtr<CefFrame> frame,
                                                 CefRefPtr<CefRequest> request) {
   std::optional<ResourceResponse> answer;
-  RunOnThreadAndWait(TID_IO, [&] {
-    answer = detail::AnswerRequest(frame->GetBrowser(), frame, request);
-  });
+  RunOnThreadAndWait(TID_IO,
+                     [&] { answer = detail::AnswerRequest(frame->GetBrowser(), frame, request); });
   return answer;
 }
 

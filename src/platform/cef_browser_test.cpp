@@ -59,9 +59,8 @@ class RecordingApp : public CefApp, public CefRenderProcessHandler {
   explicit RecordingApp(EventLog* log) : log_(log) {}
   CefRefPtr<CefRenderProcessHandler> GetRenderProcessHandler() override { return this; }
 
-  bool OnBeforeNavigation(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
-                          CefRefPtr<CefRequest> request, CefNavigationType,
-                          bool redirect) override {
+  bool OnBeforeNavigation(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefRequest> request,
+                          CefNavigationType, bool redirect) override {
     log_->add("before navigation " + Utf8(request->GetURL()) + (redirect ? " redirect" : ""),
               TID_RENDERER);
     return cancel.count(request->GetURL()) != 0;
@@ -139,8 +138,7 @@ class RecordingClient : public CefClient,
   void OnRenderProcessTerminated(CefRefPtr<CefBrowser>, CefTerminationStatus status) override {
     log_->add("terminated " + std::to_string(status), TID_UI);
   }
-  CefRefPtr<CefResourceHandler> GetResourceHandler(CefRefPtr<CefBrowser>,
-                                                   CefRefPtr<CefFrame> frame,
+  CefRefPtr<CefResourceHandler> GetResourceHandler(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
                                                    CefRefPtr<CefRequest> request) override {
     CefRequest::HeaderMap headers;
     request->GetHeaderMap(headers);
@@ -213,12 +211,11 @@ TEST_F(BrowserTest, ConcurrentCreationRunsAfterCreatedOnUiThenTheResourceRequest
 
 TEST_F(BrowserTest, AMissingLocalResourceGivesALoadErrorWithANegativeCodeOnUi) {
   CefRefPtr<CefBrowser> browser = createAt(u"http://app.local/webteacher/missing.tpl");
-  EXPECT_THAT(log_.take(),
-              ElementsAre("after created 1",
-                          "before navigation http://app.local/webteacher/missing.tpl",
-                          "resource http://app.local/webteacher/missing.tpl",
-                          "load error -105 ERR_NAME_NOT_RESOLVED "
-                          "http://app.local/webteacher/missing.tpl"));
+  EXPECT_THAT(log_.take(), ElementsAre("after created 1",
+                                       "before navigation http://app.local/webteacher/missing.tpl",
+                                       "resource http://app.local/webteacher/missing.tpl",
+                                       "load error -105 ERR_NAME_NOT_RESOLVED "
+                                       "http://app.local/webteacher/missing.tpl"));
   EXPECT_EQ(platform::InspectFrame(browser->GetMainFrame()).url, u"") << "nothing was shown";
 
   platform::SetUnservedAddressError(ERR_CONNECTION_REFUSED, u"refused");
@@ -234,11 +231,11 @@ TEST_F(BrowserTest, TheTestNetworkServesWhatNoHandlerAnswers) {
   page.body = "<p>remote</p>";
   platform::ServeOnTestNetwork(u"http://server.example/a.html", page);
   CefRefPtr<CefBrowser> browser = createAt(u"http://server.example/a.html");
-  EXPECT_THAT(log_.take(), ElementsAre("after created 1",
-                                       "before navigation http://server.example/a.html",
-                                       "resource http://server.example/a.html",
-                                       "load start http://server.example/a.html",
-                                       "context created #1", "load end 200"));
+  EXPECT_THAT(
+      log_.take(),
+      ElementsAre("after created 1", "before navigation http://server.example/a.html",
+                  "resource http://server.example/a.html",
+                  "load start http://server.example/a.html", "context created #1", "load end 200"));
   std::optional<platform::ResourceResponse> shown =
       platform::InspectFrame(browser->GetMainFrame()).page;
   ASSERT_TRUE(shown);
@@ -273,10 +270,10 @@ TEST_F(BrowserTest, ANavigationOvertakenByANewerOneIsAborted) {
   EXPECT_THAT(ofA, ElementsAre("before navigation http://app.local/a.html",
                                "resource http://app.local/a.html",
                                "load error -3 ERR_ABORTED http://app.local/a.html"));
-  EXPECT_THAT(ofB, ElementsAre("before navigation http://app.local/b.html",
-                               "resource http://app.local/b.html",
-                               "load start http://app.local/b.html", "context created #1",
-                               "load end 200"));
+  EXPECT_THAT(
+      ofB,
+      ElementsAre("before navigation http://app.local/b.html", "resource http://app.local/b.html",
+                  "load start http://app.local/b.html", "context created #1", "load end 200"));
   EXPECT_EQ(platform::InspectFrame(browser->GetMainFrame()).page->body, "b");
 }
 
@@ -287,11 +284,11 @@ TEST_F(BrowserTest, ConcurrentContextIsReleasedWhenTheFrameNavigatesAwayAndWhenI
   log_.take();
   browser->GetMainFrame()->LoadURL(u"http://app.local/home.tpl");
   platform::RunUntilIdle();
-  EXPECT_THAT(log_.take(),
-              ElementsAre("before navigation http://app.local/home.tpl",
-                          "resource http://app.local/home.tpl",
-                          "load start http://app.local/home.tpl", "context released #1",
-                          "context created #2", "load end 200"));
+  EXPECT_THAT(
+      log_.take(),
+      ElementsAre("before navigation http://app.local/home.tpl",
+                  "resource http://app.local/home.tpl", "load start http://app.local/home.tpl",
+                  "context released #1", "context created #2", "load end 200"));
   browser->GetHost()->CloseBrowser(false);
   platform::RunUntilIdle();
   EXPECT_THAT(log_.take(), ElementsAre("do close 1", "before close 1", "context released #2",
@@ -398,11 +395,11 @@ TEST_F(BrowserTest, ConcurrentWindowOpenAsksTheClientOnIoAndOpensAPopupUnlessCan
   frame->ExecuteJavaScript(u"window.open('http://tools.example/2');", u"about:blank", 0);
   frame->ExecuteJavaScript(u"window.open(x);", u"about:blank", 3);
   platform::RunUntilIdle();
-  EXPECT_THAT(log_.take(),
-              ElementsAre("before popup from 1 http://tools.example/2", "after created 2 popup",
-                          "before navigation http://tools.example/2",
-                          "resource http://tools.example/2",
-                          "load error -105 ERR_NAME_NOT_RESOLVED http://tools.example/2"));
+  EXPECT_THAT(
+      log_.take(),
+      ElementsAre("before popup from 1 http://tools.example/2", "after created 2 popup",
+                  "before navigation http://tools.example/2", "resource http://tools.example/2",
+                  "load error -105 ERR_NAME_NOT_RESOLVED http://tools.example/2"));
   ASSERT_EQ(client_->browsers().size(), 2u);
   EXPECT_TRUE(client_->browsers()[1]->IsPopup());
   EXPECT_EQ(client_->browsers()[1]->GetHost()->GetWindowHandle(), nullptr);
@@ -426,9 +423,9 @@ TEST_F(BrowserTest, LoadStringRecordsTheContentAndShowsItAsANewPage) {
   CefRefPtr<CefFrame> frame = browser->GetMainFrame();
   frame->LoadString(u"<h2>\u51FA\u9519</h2>", u"http://server.example/failed.html");
   platform::RunUntilIdle();
-  EXPECT_THAT(log_.take(), ElementsAre("load start http://server.example/failed.html",
-                                       "context released #1", "context created #2",
-                                       "load end 200"));
+  EXPECT_THAT(log_.take(),
+              ElementsAre("load start http://server.example/failed.html", "context released #1",
+                          "context created #2", "load end 200"));
   platform::FrameRecord record = platform::InspectFrame(frame);
   ASSERT_EQ(record.loadedStrings.size(), 1u);
   EXPECT_EQ(record.loadedStrings[0].content, u"<h2>\u51FA\u9519</h2>");
@@ -484,7 +481,8 @@ TEST(BrowserIds, StartAtOneInEachEngineRun) {
 // Records what it visits and where it is destroyed.
 class PluginVisitor : public CefWebPluginInfoVisitor {
  public:
-  PluginVisitor(std::vector<std::string>* seen, int stopAfter) : seen_(seen), stopAfter_(stopAfter) {}
+  PluginVisitor(std::vector<std::string>* seen, int stopAfter)
+      : seen_(seen), stopAfter_(stopAfter) {}
   ~PluginVisitor() override {
     seen_->push_back(std::string("released") + (CurrentlyOn(TID_FILE) ? " on FILE" : ""));
   }
@@ -507,7 +505,8 @@ TEST(WebPlugins, NoneByDefaultAndTheVisitorIsReleasedAfterTheWalk) {
   platform::RunUntilIdle();
   EXPECT_THAT(seen, ElementsAre("released on FILE"));
 
-  platform::SetWebPlugins({{u"A", u"/a.so", u"1", u"first"}, {u"B", u"/b.so", u"2", u"second"},
+  platform::SetWebPlugins({{u"A", u"/a.so", u"1", u"first"},
+                           {u"B", u"/b.so", u"2", u"second"},
                            {u"C", u"/c.so", u"3", u"third"}});
   seen.clear();
   ASSERT_TRUE(CefVisitWebPluginInfo(new PluginVisitor(&seen, 100)));

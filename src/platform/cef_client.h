@@ -78,8 +78,7 @@ class CefJSDialogHandler : public virtual CefBaseRefCounted {
                           const std::u16string& /*acceptLang*/, CefJSDialogType /*dialogType*/,
                           const std::u16string& /*messageText*/,
                           const std::u16string& /*defaultPromptText*/,
-                          CefRefPtr<CefJSDialogCallback> /*callback*/,
-                          bool& /*suppressMessage*/) {
+                          CefRefPtr<CefJSDialogCallback> /*callback*/, bool& /*suppressMessage*/) {
     return false;
   }
 };

@@ -91,8 +91,8 @@ class ScriptedClient : public CefClient,
     return message == u"m" && source == u"s.js" && line == 7;
   }
   void OnBeforeDownload(CefRefPtr<CefBrowser>, CefRefPtr<CefDownloadItem> item,
-                        const std::u16string& name, CefRefPtr<CefBeforeDownloadCallback> callback)
-      override {
+                        const std::u16string& name,
+                        CefRefPtr<CefBeforeDownloadCallback> callback) override {
     note(TID_UI, "download");
     if (item->IsInProgress()) callback->Continue(u"/docs/" + name, true);
   }
@@ -231,10 +231,9 @@ TEST_F(EventsTest, DragGeolocationAndQuotaAnswers) {
     std::optional<bool> allowed;
     bool cancelled;
   };
-  for (const QuotaCase& c : {QuotaCase{20971520, true, true, false},
-                             QuotaCase{20971521, true, false, false},
-                             QuotaCase{0, true, std::nullopt, true},
-                             QuotaCase{-1, false, std::nullopt, false}}) {
+  for (const QuotaCase& c :
+       {QuotaCase{20971520, true, true, false}, QuotaCase{20971521, true, false, false},
+        QuotaCase{0, true, std::nullopt, true}, QuotaCase{-1, false, std::nullopt, false}}) {
     platform::QuotaAnswer answer = platform::RunQuotaRequest(browser_, u"http://h/", c.size);
     EXPECT_EQ(answer.handled, c.handled) << c.size;
     EXPECT_EQ(answer.allowed, c.allowed) << c.size;

@@ -42,11 +42,10 @@ bool CefParseURL(const std::u16string& url, CefURLParts& parts) {
   size_t at = authority.rfind(u'@');
   if (at != std::u16string::npos) authority.erase(0, at + 1);
   // A bracketed host holds colons of its own.
-  size_t hostEnd = authority.empty() || authority[0] != u'['
-                       ? authority.find(u':')
-                       : authority.find(u']') == std::u16string::npos
-                             ? std::u16string::npos
-                             : authority.find(u':', authority.find(u']'));
+  size_t hostEnd = authority.empty() || authority[0] != u'[' ? authority.find(u':')
+                   : authority.find(u']') == std::u16string::npos
+                       ? std::u16string::npos
+                       : authority.find(u':', authority.find(u']'));
   p.host = authority.substr(0, hostEnd);
   if (hostEnd != std::u16string::npos) p.port = authority.substr(hostEnd + 1);
   if (p.host.empty()) return false;

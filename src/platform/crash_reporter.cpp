@@ -34,9 +34,9 @@ std::string Hex(uint32_t value) {
 }  // namespace
 
 int CrashReporterInstall(const CrashInstallInfo& info) {
-  reporter().log.add("install", {Utf8(info.applicationName), Utf8(info.applicationVersion),
-                                 Utf8(info.reportUrl), info.callback ? "set" : "null",
-                                 Hex(info.flags)});
+  reporter().log.add(
+      "install", {Utf8(info.applicationName), Utf8(info.applicationVersion), Utf8(info.reportUrl),
+                  info.callback ? "set" : "null", Hex(info.flags)});
   std::lock_guard<std::mutex> lock(reporter().mutex);
   if (reporter().installed) return -1;
   reporter().installed = true;

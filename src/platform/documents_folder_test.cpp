@@ -32,8 +32,8 @@ TEST_P(Documents, FollowsTheDesktopSettingsAndCreatesTheFolder) {
   const DocumentsCase& c = GetParam();
   testsupport::TempDir home;
   testsupport::ScopedEnvironment environment;
-  environment.set("HOME", c.home ? std::optional<std::string>(Expand(*c.home, home.path()))
-                                 : std::nullopt);
+  environment.set("HOME",
+                  c.home ? std::optional<std::string>(Expand(*c.home, home.path())) : std::nullopt);
   environment.set("XDG_CONFIG_HOME", std::nullopt);
   environment.set("XDG_DOCUMENTS_DIR",
                   c.xdgDocuments ? std::optional<std::string>(Expand(*c.xdgDocuments, home.path()))
@@ -51,19 +51,18 @@ TEST_P(Documents, FollowsTheDesktopSettingsAndCreatesTheFolder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Documents,
-    testing::Values(
-        DocumentsCase{"HomeDocuments", "<home>", std::nullopt, "", "<home>/Documents"},
-        DocumentsCase{"EnvironmentFirst", "<home>", "<home>/Mine", "", "<home>/Mine"},
-        DocumentsCase{"UserDirsRelativeToHome", "<home>", std::nullopt,
-                      "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
-                      "XDG_DOCUMENTS_DIR=\"$HOME/\xE6\x96\x87\xE6\xA1\xA3\"\n",
-                      "<home>/\xE6\x96\x87\xE6\xA1\xA3"},
-        DocumentsCase{"UserDirsAbsolute", "<home>", std::nullopt,
-                      "XDG_DOCUMENTS_DIR=\"<home>/elsewhere\"\n", "<home>/elsewhere"},
-        DocumentsCase{"RelativeSettingsAreIgnored", "<home>", "Docs",
-                      "XDG_DOCUMENTS_DIR=\"Docs\"\n", "<home>/Documents"},
-        DocumentsCase{"NoHome", std::nullopt, std::nullopt, "", ""},
-        DocumentsCase{"RelativeHome", "home", std::nullopt, "", ""}),
+    testing::Values(DocumentsCase{"HomeDocuments", "<home>", std::nullopt, "", "<home>/Documents"},
+                    DocumentsCase{"EnvironmentFirst", "<home>", "<home>/Mine", "", "<home>/Mine"},
+                    DocumentsCase{"UserDirsRelativeToHome", "<home>", std::nullopt,
+                                  "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                  "XDG_DOCUMENTS_DIR=\"$HOME/\xE6\x96\x87\xE6\xA1\xA3\"\n",
+                                  "<home>/\xE6\x96\x87\xE6\xA1\xA3"},
+                    DocumentsCase{"UserDirsAbsolute", "<home>", std::nullopt,
+                                  "XDG_DOCUMENTS_DIR=\"<home>/elsewhere\"\n", "<home>/elsewhere"},
+                    DocumentsCase{"RelativeSettingsAreIgnored", "<home>", "Docs",
+                                  "XDG_DOCUMENTS_DIR=\"Docs\"\n", "<home>/Documents"},
+                    DocumentsCase{"NoHome", std::nullopt, std::nullopt, "", ""},
+                    DocumentsCase{"RelativeHome", "home", std::nullopt, "", ""}),
     testsupport::CaseName<DocumentsCase>);
 
 }  // namespace

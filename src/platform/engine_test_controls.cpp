@@ -185,8 +185,7 @@ bool RunContextMenuCommand(CefRefPtr<CefBrowser> browser, uint32_t typeFlags, in
   RunOnThreadAndWait(TID_UI, [&] {
     if (auto handler = HandlerOf(browser, &CefClient::GetContextMenuHandler)) {
       handled = handler->OnContextMenuCommand(browser, browser->GetMainFrame(),
-                                              new MenuParams(typeFlags), commandId,
-                                              EVENTFLAG_NONE);
+                                              new MenuParams(typeFlags), commandId, EVENTFLAG_NONE);
     }
   });
   return handled;

@@ -165,9 +165,9 @@ std::optional<bool> RunGeolocationRequest(CefRefPtr<CefBrowser> browser,
                                           const std::u16string& requestingUrl, int requestId);
 
 struct QuotaAnswer {
-  bool handled = false;          // OnQuotaRequest answered true
-  std::optional<bool> allowed;   // the callback's Continue
-  bool cancelled = false;        // the callback's Cancel
+  bool handled = false;         // OnQuotaRequest answered true
+  std::optional<bool> allowed;  // the callback's Continue
+  bool cancelled = false;       // the callback's Cancel
 };
 // IO: OnQuotaRequest. Any thread but IO.
 QuotaAnswer RunQuotaRequest(CefRefPtr<CefBrowser> browser, const std::u16string& originUrl,

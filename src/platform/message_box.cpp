@@ -20,8 +20,7 @@ Boxes& boxes() {
   return *b;
 }
 
-int LogToStandardError(const std::u16string& text, const std::u16string& caption,
-                       uint32_t type) {
+int LogToStandardError(const std::u16string& text, const std::u16string& caption, uint32_t type) {
   std::string line = "[message box] " + WideToMultiByte(CodePage::kUtf8, caption) + ": " +
                      WideToMultiByte(CodePage::kUtf8, text) + " (type " + std::to_string(type) +
                      ")\n";

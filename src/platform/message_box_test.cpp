@@ -17,8 +17,8 @@ using platform::MB_OKCANCEL;
 TEST(MessageBox, AScriptedBoxAnswersCancelAndRecordsTextTitleAndFlags) {
   testsupport::MessageBoxScript script({IDCANCEL});
   auto* owner = reinterpret_cast<platform::HWND>(0x10000);
-  EXPECT_EQ(platform::MessageBox(owner, u"\u4F60\u6709\u672A\u5B8C\u6210", u"\u4FE1\u606F\u786E\u8BA4",
-                                 MB_OKCANCEL | MB_ICONINFORMATION),
+  EXPECT_EQ(platform::MessageBox(owner, u"\u4F60\u6709\u672A\u5B8C\u6210",
+                                 u"\u4FE1\u606F\u786E\u8BA4", MB_OKCANCEL | MB_ICONINFORMATION),
             IDCANCEL);
   EXPECT_EQ(platform::MessageBox(nullptr, u"second", u"t", MB_OK), IDOK) << "script ran out";
   std::vector<testsupport::MessageBoxScript::Box> boxes = script.boxes();
@@ -31,9 +31,7 @@ TEST(MessageBox, AScriptedBoxAnswersCancelAndRecordsTextTitleAndFlags) {
 }
 
 TEST(MessageBox, TheHeadlessDefaultLogsToStandardErrorAndAnswersOk) {
-  {
-    testsupport::MessageBoxScript script({IDCANCEL});
-  }  // gone: back to the default
+  { testsupport::MessageBoxScript script({IDCANCEL}); }  // gone: back to the default
   testing::internal::CaptureStderr();
   int answer = platform::MessageBox(nullptr, u"\u8C03\u8BD5\u72B6\u6001\u5DF2\u5F00\u542F",
                                     u"Orvinta", MB_OK);

@@ -68,8 +68,8 @@ RequestHead Decode(const EncodedHead& bytes) {
 
 struct Settings {
   std::mutex mutex;
-  std::string runtimeFolder;          // guarded by mutex; empty: the system's
-  std::optional<uid_t> acceptedUid;   // guarded by mutex; nullopt: the own user
+  std::string runtimeFolder;         // guarded by mutex; empty: the system's
+  std::optional<uid_t> acceptedUid;  // guarded by mutex; nullopt: the own user
 };
 
 Settings& settings() {
@@ -271,9 +271,9 @@ void SingleInstanceLock::serve(int connection) {
   EncodedHead encoded;
   if (!ReadAll(connection, encoded.data(), encoded.size(), deadline, stopFds_[0])) return;
   RequestHead head = Decode(encoded);
-  if (head.magic != kHandOverMagic ||
-      head.classUnits > kMaxHandOverNameUnits || head.titleUnits > kMaxHandOverNameUnits ||
-      head.byteCount > kMaxHandOverBytes || (head.hasRecord == 0 && head.byteCount != 0)) {
+  if (head.magic != kHandOverMagic || head.classUnits > kMaxHandOverNameUnits ||
+      head.titleUnits > kMaxHandOverNameUnits || head.byteCount > kMaxHandOverBytes ||
+      (head.hasRecord == 0 && head.byteCount != 0)) {
     return;
   }
   auto request = std::make_shared<HandOver>();
@@ -282,8 +282,8 @@ void SingleInstanceLock::serve(int connection) {
   request->hasRecord = head.hasRecord != 0;
   request->tag = head.tag;
   request->data.resize(head.byteCount);
-  if (!ReadAll(connection, request->className.data(), head.classUnits * sizeof(char16_t),
-               deadline, stopFds_[0]) ||
+  if (!ReadAll(connection, request->className.data(), head.classUnits * sizeof(char16_t), deadline,
+               stopFds_[0]) ||
       !ReadAll(connection, request->title.data(), head.titleUnits * sizeof(char16_t), deadline,
                stopFds_[0]) ||
       !ReadAll(connection, request->data.data(), request->data.size(), deadline, stopFds_[0])) {
@@ -337,8 +337,9 @@ HandOverResult HandOverToFirstInstance(const std::string& name, const std::u16st
   EncodedHead encoded = Encode(head);
   std::vector<char> message(encoded.begin(), encoded.end());
   auto append = [&message](const void* data, size_t size) {
-    if (size > 0) message.insert(message.end(), static_cast<const char*>(data),
-                                 static_cast<const char*>(data) + size);
+    if (size > 0)
+      message.insert(message.end(), static_cast<const char*>(data),
+                     static_cast<const char*>(data) + size);
   };
   append(className.data(), className.size() * sizeof(char16_t));
   append(title.data(), title.size() * sizeof(char16_t));

@@ -1,9 +1,8 @@
 #include "platform/single_instance.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -174,8 +173,8 @@ TEST_F(HandOver, ASecondHolderOfTheLockSeesAlreadyExists) {
   }
   SingleInstanceLock again(kName);
   EXPECT_EQ(again.lastError(), platform::ERROR_SUCCESS) << "released with its holder";
-  EXPECT_TRUE(std::filesystem::exists(runtime_.file(
-      "Global__7F90A6D7-FD15-4216-88C0-20C5EC0E45B9_.lock")));
+  EXPECT_TRUE(
+      std::filesystem::exists(runtime_.file("Global__7F90A6D7-FD15-4216-88C0-20C5EC0E45B9_.lock")));
   EXPECT_FALSE(std::filesystem::exists(runtime_.file(kSocketFile))) << "the socket went with it";
 }
 
@@ -300,8 +299,9 @@ TEST_F(HandOver, ConcurrentOversizedOrMalformedRequestsAreRefused) {
     bool answered;
   };
   const std::vector<RawCase> cases = {
-      {"well formed", Head(platform::kHandOverMagic, classUnits, titleUnits, 1, 6) + names +
-                          std::string("token", 6),
+      {"well formed",
+       Head(platform::kHandOverMagic, classUnits, titleUnits, 1, 6) + names +
+           std::string("token", 6),
        true},
       {"data too long",
        Head(platform::kHandOverMagic, classUnits, titleUnits, 1, platform::kMaxHandOverBytes + 1) +
@@ -312,14 +312,14 @@ TEST_F(HandOver, ConcurrentOversizedOrMalformedRequestsAreRefused) {
        false},
       {"wrong magic", Head(1, classUnits, titleUnits, 1, 6) + names + std::string("token", 6),
        false},
-      {"data without a record", Head(platform::kHandOverMagic, classUnits, titleUnits, 0, 6) +
-                                    names + std::string("token", 6),
+      {"data without a record",
+       Head(platform::kHandOverMagic, classUnits, titleUnits, 0, 6) + names +
+           std::string("token", 6),
        false},
       {"cut short", Head(platform::kHandOverMagic, classUnits, titleUnits, 1, 6) + names, false},
   };
   for (const RawCase& c : cases) {
-    EXPECT_EQ(whileUiRuns<bool>([&] { return RawPeerIsAnswered(socketPath, c.bytes); }),
-              c.answered)
+    EXPECT_EQ(whileUiRuns<bool>([&] { return RawPeerIsAnswered(socketPath, c.bytes); }), c.answered)
         << c.name;
   }
   ASSERT_EQ(received.size(), 1u) << "only the well-formed request";
@@ -341,8 +341,7 @@ TEST_F(HandOver, ASecondStartGivesUpWhenTheFirstInstanceDoesNotAnswer) {
   ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(listen(silent, 1), 0);
   platform::COPYDATASTRUCT record{kTokenTag, 6, const_cast<char*>("token")};
-  EXPECT_EQ(HandOverToFirstInstance(kName, kClass, kTitle, &record, 50),
-            HandOverResult::kTimedOut);
+  EXPECT_EQ(HandOverToFirstInstance(kName, kClass, kTitle, &record, 50), HandOverResult::kTimedOut);
   close(silent);
   EXPECT_EQ(HandOverToFirstInstance(kName, kClass, kTitle, &record, 50),
             HandOverResult::kNoFirstInstance)

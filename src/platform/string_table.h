@@ -6,11 +6,11 @@
 
 namespace platform {
 
-inline constexpr uint32_t kTitleStringId = 103;             // main window title
-inline constexpr uint32_t kVersionStringId = 104;           // version text
-inline constexpr uint32_t kSecondServerUrlStringId = 105;   // second server base URL
-inline constexpr uint32_t kWindowClassStringId = 109;       // main window class name
-inline constexpr uint32_t kApiServerUrlStringId = 120;      // API server base URL
+inline constexpr uint32_t kTitleStringId = 103;            // main window title
+inline constexpr uint32_t kVersionStringId = 104;          // version text
+inline constexpr uint32_t kSecondServerUrlStringId = 105;  // second server base URL
+inline constexpr uint32_t kWindowClassStringId = 109;      // main window class name
+inline constexpr uint32_t kApiServerUrlStringId = 120;     // API server base URL
 
 // Copies string id into buffer, cut to bufferChars - 1 units, and a terminating zero.
 // Answers the number of units copied; 0 (and an empty buffer when there is room) for an

@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <chrono>
@@ -41,17 +40,16 @@ TEST(SystemOpener, HandsOnlyWebAddressesToTheOpenerAsOneArgument) {
   EXPECT_TRUE(platform::OpenWithSystem(u"http://example.com/a?b=c"));
   EXPECT_TRUE(platform::OpenWithSystem(u"HTTPS://example.com/"));
   EXPECT_TRUE(platform::OpenWithSystem(tricky));
-  EXPECT_THAT(recorded.launches,
-              ElementsAre(ElementsAre("xdg-open", "http://example.com/a?b=c"),
-                          ElementsAre("xdg-open", "HTTPS://example.com/"),
-                          ElementsAre("xdg-open", tricky)));
+  EXPECT_THAT(recorded.launches, ElementsAre(ElementsAre("xdg-open", "http://example.com/a?b=c"),
+                                             ElementsAre("xdg-open", "HTTPS://example.com/"),
+                                             ElementsAre("xdg-open", tricky)));
 }
 
 TEST(SystemOpener, DropsEveryOtherAddress) {
   RecordedLaunches recorded;
-  for (const char16_t* url : {u"file:///etc/passwd", u"javascript:alert(1)", u"mailto:a@b.c",
-                              u"", u"http:", u"httpx://h/", u"-http://h/", u"ftp://h/",
-                              u"/usr/bin/xterm"}) {
+  for (const char16_t* url :
+       {u"file:///etc/passwd", u"javascript:alert(1)", u"mailto:a@b.c", u"", u"http:",
+        u"httpx://h/", u"-http://h/", u"ftp://h/", u"/usr/bin/xterm"}) {
     EXPECT_FALSE(platform::OpenWithSystem(std::u16string(url)))
         << platform::WideToMultiByte(platform::CodePage::kUtf8, url);
   }
@@ -69,9 +67,9 @@ TEST(SystemOpener, AnAnsiAddressReachesTheOpenerAsUtf8) {
 TEST(SystemOpener, StartsTheOpenerFoundOnThePath) {
   testsupport::TempDir bin;
   std::string out = bin.file("arguments");
-  std::string stub = bin.write("xdg-open",
-                               "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " +
-                                   out + ".part\nmv " + out + ".part " + out + "\n");
+  std::string stub =
+      bin.write("xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " + out +
+                                ".part\nmv " + out + ".part " + out + "\n");
   chmod(stub.c_str(), 0755);
   testsupport::ScopedEnvironment environment;
   environment.set("PATH", bin.path() + ":/usr/bin:/bin");

@@ -42,16 +42,15 @@ TEST_F(UpdateTool, RecordsEveryCallWithItsArguments) {
   platform::UpdaterInit();
   platform::UpdaterCheckUpdateWithoutUi();
   platform::UpdaterCleanup();
-  EXPECT_THAT(platform::UpdaterCalls(),
-              ElementsAre(RecordedCall{"set_app_details",
-                                       {"Quillane", "Orvinta\xE6\x95\x99\xE5\xB8\x88\xE7\xAB\xAF",
-                                        "1.0"}},
-                          RecordedCall{"set_automatic_check_for_updates", {"0"}},
-                          RecordedCall{"set_can_shutdown_callback", {"set"}},
-                          RecordedCall{"set_shutdown_request_callback", {"null"}},
-                          RecordedCall{"set_feed_url", {"http://h/appcast.xml"}},
-                          RecordedCall{"init", {}}, RecordedCall{"check_update_without_ui", {}},
-                          RecordedCall{"cleanup", {}}));
+  EXPECT_THAT(
+      platform::UpdaterCalls(),
+      ElementsAre(RecordedCall{"set_app_details",
+                               {"Quillane", "Orvinta\xE6\x95\x99\xE5\xB8\x88\xE7\xAB\xAF", "1.0"}},
+                  RecordedCall{"set_automatic_check_for_updates", {"0"}},
+                  RecordedCall{"set_can_shutdown_callback", {"set"}},
+                  RecordedCall{"set_shutdown_request_callback", {"null"}},
+                  RecordedCall{"set_feed_url", {"http://h/appcast.xml"}}, RecordedCall{"init", {}},
+                  RecordedCall{"check_update_without_ui", {}}, RecordedCall{"cleanup", {}}));
 }
 
 TEST_F(UpdateTool, TheShutdownRequestRunsOnTheToolsThreadWhenTheProgramMayShutDown) {

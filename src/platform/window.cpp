@@ -156,7 +156,8 @@ bool DestroyWindow(HWND window) {
     {
       std::lock_guard<std::mutex> lock(windows().mutex);
       for (const auto& [key, w] : windows().windows) {
-        if (w.parent == window || w.owner == window) dependents.push_back(reinterpret_cast<HWND>(key));
+        if (w.parent == window || w.owner == window)
+          dependents.push_back(reinterpret_cast<HWND>(key));
       }
     }
     for (HWND dependent : dependents) DestroyWindow(dependent);

@@ -28,8 +28,8 @@ struct Seen {
   LPARAM lParam;
   bool onUi;
   bool operator==(const Seen& o) const {
-    return window == o.window && message == o.message && wParam == o.wParam &&
-           lParam == o.lParam && onUi == o.onUi;
+    return window == o.window && message == o.message && wParam == o.wParam && lParam == o.lParam &&
+           onUi == o.onUi;
   }
 };
 
@@ -131,12 +131,13 @@ TEST_F(WindowTest, CreationFailsForUnknownClassesOrphansAndARefusedCreate) {
 }
 
 TEST_F(WindowTest, StylesAreReadAndReplacedWithThePreviousValueAnswered) {
-  HWND main = CreateWindowEx(WS_EX_CLIENTEDGE, kClass, u"Main", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                             0, 0, 700, 450, nullptr, 0);
+  HWND main = CreateWindowEx(WS_EX_CLIENTEDGE, kClass, u"Main",
+                             WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 700, 450, nullptr, 0);
   created_.push_back(main);
   intptr_t style = GetWindowLongPtr(main, GWL_STYLE);
   EXPECT_EQ(style, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN);
-  intptr_t frameless = style & ~(WS_CAPTION | WS_THICKFRAME | WS_MINIMIZE | WS_MAXIMIZE | WS_SYSMENU);
+  intptr_t frameless =
+      style & ~(WS_CAPTION | WS_THICKFRAME | WS_MINIMIZE | WS_MAXIMIZE | WS_SYSMENU);
   EXPECT_EQ(SetWindowLongPtr(main, GWL_STYLE, frameless), style);
   EXPECT_EQ(GetWindowLongPtr(main, GWL_STYLE), frameless);
   EXPECT_EQ(SetWindowLongPtr(main, GWL_EXSTYLE, 0), WS_EX_CLIENTEDGE);
@@ -328,8 +329,8 @@ TEST_F(WindowTest, ConcurrentSynchronousSendFromFileReturnsAfterUiHandledIt) {
   ASSERT_TRUE(PostTask(TID_FILE, [&] {
     VersionRecord record;
     record.versionNo = "v1.2";
-    answer = SendMessage(main, WM_USER + 1010, reinterpret_cast<WPARAM>(&record),
-                         sizeof(VersionRecord));
+    answer =
+        SendMessage(main, WM_USER + 1010, reinterpret_cast<WPARAM>(&record), sizeof(VersionRecord));
     handledWhenReturned = record.handled;
     CefQuitMessageLoop();
   }));

@@ -24,9 +24,9 @@ class MessageBoxScript {
 
   explicit MessageBoxScript(std::vector<int> answers = {})
       : answers_(answers.begin(), answers.end()) {
-    previous_ = platform::SetMessageBoxProvider(
-        [this](platform::HWND owner, const std::u16string& text, const std::u16string& caption,
-               uint32_t type) {
+    previous_ =
+        platform::SetMessageBoxProvider([this](platform::HWND owner, const std::u16string& text,
+                                               const std::u16string& caption, uint32_t type) {
           std::lock_guard<std::mutex> lock(mutex_);
           boxes_.push_back({owner, text, caption, type});
           if (answers_.empty()) return platform::IDOK;
