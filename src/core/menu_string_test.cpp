@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/running_engine.h"
+#include "db/schema.h"
+#include "db/schema_upgrade.h"
+#include "db/table.h"
+#include "db/value.h"
+#include "tests/support/temp_dir.h"
+
+namespace core {
+namespace {
+
+class MenuStringTest : public ::testing::Test {
+ protected:
+  void openUserDatabase() {
+    engine_.switchUser(3);
+    engine_.withUserDatabase([&](int, sql::Database& database) {
+      return sql::OpenUserDatabase(database, dir_.file("3.db"));
+    });
+  }
+
+  // The initValue of every "menuString" row, in row order.
+  std::vector<std::string> storedMenus() {
+    sql::Table table(engine_.userDatabase().getHandle(), "ovt_initializeInfo",
+                     sql::kOvtInitializeInfo);
+    table.open("initItem == 'menuString'");
+    std::vector<std::string> menus;
+    for (int i = 0; i < table.recordCount(); ++i) {
+      menus.push_back(table.getRecord(i)->getValue("initValue")->asString());
+    }
+    return menus;
+  }
+
+  testsupport::TempDir dir_;
+  RunningEngine engine_;
+};
+
+TEST_F(MenuStringTest, AddsTheRowOnceAndThenReplacesItsText) {
+  openUserDatabase();
+  engine_.setMenuString("first");
+  EXPECT_EQ(storedMenus(), std::vector<std::string>{"first"});
+  engine_.setMenuString("it's the second");
+  EXPECT_EQ(storedMenus(), std::vector<std::string>{"it's the second"});
+}
+
+TEST_F(MenuStringTest, CreatesAMissingTable) {
+  openUserDatabase();
+  sql::Table table(engine_.userDatabase().getHandle(), "ovt_initializeInfo",
+                   sql::kOvtInitializeInfo);
+  ASSERT_TRUE(table.exists());
+  sql::Table(engine_.userDatabase().getHandle(), "dropper", nullptr)
+      .query("drop table ovt_initializeInfo");
+  ASSERT_FALSE(table.exists());
+  engine_.setMenuString("menu");
+  EXPECT_EQ(storedMenus(), std::vector<std::string>{"menu"});
+}
+
+TEST_F(MenuStringTest, WithoutUserDatabaseDoesNothing) {
+  engine_.setMenuString("menu");
+  EXPECT_FALSE(engine_.userDatabase().isOpen());
+}
+
+}  // namespace
+}  // namespace core
