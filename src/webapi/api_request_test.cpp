@@ -3,14 +3,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/text.h"
 #include "tests/support/case_name.h"
+#include "tests/support/job_gate.h"
 #include "tests/support/web_api_fixture.h"
 
 namespace webapi {
@@ -220,6 +224,33 @@ TEST_F(ApiRequestTest, NoFreeHandleFailsAtOnceWithoutSendingOrTakingASerial) {
   const std::vector<testsupport::RecordedRequest> received = server_.requests();
   ASSERT_EQ(received.size(), 2u);
   EXPECT_EQ(SerialOf(received[1]), SerialOf(received[0]) + 1);
+}
+
+TEST_F(ApiRequestTest, ConcurrentGetsBeyondThePoolFailAtOnce) {
+  // Shared with the route, which the server keeps until its threads have ended.
+  auto gate = std::make_shared<testsupport::JobGate>();
+  server_.route("GET", "/held", [gate](const testsupport::RecordedRequest&) {
+    gate->pass();
+    return Reply::json("{\"result\":true}");
+  });
+  std::vector<std::thread> senders;
+  std::atomic<int> sent{0};
+  for (int i = 0; i < 4; ++i) {
+    senders.emplace_back([&] {
+      ApiRequest request(server_.baseUrl() + "held", 0, 0, false, engine_);
+      if (request.get() && request.isResultOk()) ++sent;
+    });
+  }
+  // Four requests are at the server, so all four handles are taken.
+  gate->waitEntered(4);
+  // Not held by the gate, so that a fifth handle, were there one, would show as a success.
+  server_.route("GET", "/free", Reply::json("{}"));
+  ApiRequest fifth(server_.baseUrl() + "free", 0, 0, false, engine_);
+  EXPECT_FALSE(fifth.get());
+  gate->open();
+  for (std::thread& sender : senders) sender.join();
+  EXPECT_EQ(sent.load(), 4);
+  EXPECT_EQ(server_.requestCount(), 4u);
 }
 
 struct ConventionCase {
