@@ -7,7 +7,7 @@
 #include "db/schema.h"
 #include "db/schema_upgrade.h"
 #include "db/table.h"
-#include "db/value.h"
+#include "tests/support/initialize_info.h"
 #include "tests/support/temp_dir.h"
 
 namespace core {
@@ -15,23 +15,15 @@ namespace {
 
 class MenuStringTest : public ::testing::Test {
  protected:
-  void openUserDatabase() {
+  void openUser3Database() {
     engine_.switchUser(3);
     engine_.withUserDatabase([&](int, sql::Database& database) {
       return sql::OpenUserDatabase(database, dir_.file("3.db"));
     });
   }
 
-  // The initValue of every "menuString" row, in row order.
   std::vector<std::string> storedMenus() {
-    sql::Table table(engine_.userDatabase().getHandle(), "ovt_initializeInfo",
-                     sql::kOvtInitializeInfo);
-    table.open("initItem == 'menuString'");
-    std::vector<std::string> menus;
-    for (int i = 0; i < table.recordCount(); ++i) {
-      menus.push_back(table.getRecord(i)->getValue("initValue")->asString());
-    }
-    return menus;
+    return testsupport::InitializeInfoValues(engine_.userDatabase(), "menuString");
   }
 
   testsupport::TempDir dir_;
@@ -39,7 +31,7 @@ class MenuStringTest : public ::testing::Test {
 };
 
 TEST_F(MenuStringTest, AddsTheRowOnceAndThenReplacesItsText) {
-  openUserDatabase();
+  openUser3Database();
   engine_.setMenuString("first");
   EXPECT_EQ(storedMenus(), std::vector<std::string>{"first"});
   engine_.setMenuString("it's the second");
@@ -47,7 +39,7 @@ TEST_F(MenuStringTest, AddsTheRowOnceAndThenReplacesItsText) {
 }
 
 TEST_F(MenuStringTest, CreatesAMissingTable) {
-  openUserDatabase();
+  openUser3Database();
   sql::Table table(engine_.userDatabase().getHandle(), "ovt_initializeInfo",
                    sql::kOvtInitializeInfo);
   ASSERT_TRUE(table.exists());

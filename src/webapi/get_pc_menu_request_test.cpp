@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
-#include "db/schema.h"
 #include "db/schema_upgrade.h"
-#include "db/table.h"
-#include "db/value.h"
 #include "tests/support/case_name.h"
+#include "tests/support/initialize_info.h"
 #include "tests/support/web_api_fixture.h"
 
 namespace webapi {
@@ -26,16 +25,8 @@ class GetPCMenuRequestTest : public testsupport::WebApiFixture {
     engine_.setMenuString("old menu");
   }
 
-  // The stored menu texts, in row order.
   std::vector<std::string> storedMenus() {
-    sql::Table table(engine_.userDatabase().getHandle(), "ovt_initializeInfo",
-                     sql::kOvtInitializeInfo);
-    table.open("initItem == 'menuString'");
-    std::vector<std::string> menus;
-    for (int i = 0; i < table.recordCount(); ++i) {
-      menus.push_back(table.getRecord(i)->getValue("initValue")->asString());
-    }
-    return menus;
+    return testsupport::InitializeInfoValues(engine_.userDatabase(), "menuString");
   }
 };
 
