@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/running_engine.h"
 #include "db/schema.h"
-#include "db/schema_upgrade.h"
 #include "db/table.h"
 #include "tests/support/initialize_info.h"
 #include "tests/support/temp_dir.h"
@@ -16,10 +16,9 @@ namespace {
 class MenuStringTest : public ::testing::Test {
  protected:
   void openUser3Database() {
+    engine_.configure(dir_.path(), "", "", "");
     engine_.switchUser(3);
-    engine_.withUserDatabase([&](int, sql::Database& database) {
-      return sql::OpenUserDatabase(database, dir_.file("3.db"));
-    });
+    ASSERT_TRUE(engine_.openUserDatabase().isOpen());
   }
 
   std::vector<std::string> storedMenus() {
@@ -50,9 +49,11 @@ TEST_F(MenuStringTest, CreatesAMissingTable) {
   EXPECT_EQ(storedMenus(), std::vector<std::string>{"menu"});
 }
 
-TEST_F(MenuStringTest, WithoutUserDatabaseDoesNothing) {
+TEST_F(MenuStringTest, WithoutUserDoesNothing) {
+  engine_.configure(dir_.path(), "", "", "");
   engine_.setMenuString("menu");
   EXPECT_FALSE(engine_.userDatabase().isOpen());
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
 }
 
 }  // namespace

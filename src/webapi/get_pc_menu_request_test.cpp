@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "db/schema_upgrade.h"
 #include "tests/support/case_name.h"
 #include "tests/support/initialize_info.h"
 #include "tests/support/web_api_fixture.h"
@@ -19,9 +18,6 @@ class GetPCMenuRequestTest : public testsupport::WebApiFixture {
  protected:
   GetPCMenuRequestTest() {
     engine_.switchUser(7);
-    engine_.withUserDatabase([&](int, sql::Database& database) {
-      return sql::OpenUserDatabase(database, programFolder_.file("7.db"));
-    });
     engine_.setMenuString("old menu");
   }
 
