@@ -10,8 +10,12 @@
 
 #include "core/files.h"
 #include "core/text.h"
+#include "db/exception.h"
+#include "db/record.h"
+#include "db/schema.h"
 #include "db/schema_upgrade.h"
 #include "db/system_values.h"
+#include "db/table.h"
 #include "db/text_constants.h"
 #include "platform/mp3_decoder.h"
 
@@ -510,6 +514,28 @@ void RunningEngine::clearKeyWords() {
   std::unique_lock<std::shared_mutex> lock(keyWordsLock_);
   wordKeyWords_.clear();
   idKeyWords_.clear();
+}
+
+// --- Menu cache
+
+void RunningEngine::setMenuString(const std::string& menu) {
+  sql::Database& database = openUserDatabase();
+  if (!database.isOpen()) return;
+  try {
+    sql::Table table(database.getHandle(), "ovt_initializeInfo", sql::kOvtInitializeInfo);
+    if (!table.exists()) table.create();
+    table.open(" initItem == 'menuString'");
+    if (sql::Record* stored = table.getTopRecord()) {
+      stored->setString("initValue", menu);
+      table.updateRecord(stored);
+    } else {
+      sql::Record row(table.fields());
+      row.setString("initItem", "menuString");
+      row.setString("initValue", menu);
+      table.addRecord(&row);
+    }
+  } catch (const sql::Exception&) {
+  }
 }
 
 // --- Module values

@@ -304,6 +304,13 @@ class RunningEngine {
   KeyWordEntry getIdKeyWord(int id) const;
   void clearKeyWords();
 
+  // --- Menu cache in the user database.
+
+  // Stores menu as the ovt_initializeInfo row "menuString" of the current user's database,
+  // replacing the text of an existing row. Does nothing without a user database
+  // (openUserDatabase); a database error leaves the stored menu as it was.
+  void setMenuString(const std::string& menu);
+
   // --- Module values of the login.
 
   // Replaces the module map by the entries of list that split at "@" (empty pieces dropped)
