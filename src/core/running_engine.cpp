@@ -10,6 +10,13 @@
 
 #include "core/files.h"
 #include "core/text.h"
+#include "db/exception.h"
+#include "db/record.h"
+#include "db/schema.h"
+#include "db/schema_upgrade.h"
+#include "db/system_values.h"
+#include "db/table.h"
+#include "db/text_constants.h"
 #include "platform/mp3_decoder.h"
 
 namespace core {
@@ -55,6 +62,24 @@ std::string NewUuidText() {
 }
 
 int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
+
+// True when database holds a connection its opener is done with. Open is tested first: ready
+// is cleared before a connection opens and set once the opener is done with it, so a caller
+// that sees both has seen that connection.
+bool IsReady(const sql::Database& database, const std::atomic<bool>& ready) {
+  return database.isOpen() && ready.load();
+}
+
+// Under the database's opener lock: unless it is ready, opens the file at ansiPath into
+// database with open, which also brings its schema up to date.
+void OpenLocked(sql::Database& database, std::atomic<bool>& ready,
+                bool (*open)(sql::Database&, const std::string&), const std::string& ansiPath) {
+  if (IsReady(database, ready)) return;  // another caller opened it while we waited
+  ready.store(false);
+  open(database, AnsiToUtf8(ansiPath));
+  // Also after a failure part-way: the tables done so far stay usable for the rest of the run.
+  ready.store(database.isOpen());
+}
 
 }  // namespace
 
@@ -128,6 +153,42 @@ void RunningEngine::switchUser(int userId) {
   }
   clearKeyWords();
   clearUserModules();
+}
+
+// --- Databases
+
+sql::Database& RunningEngine::openSystemDatabase() {
+  if (IsReady(systemDb_, systemDbReady_)) return systemDb_;
+  return withSystemDatabase([this](sql::Database& db) -> sql::Database& {
+    OpenLocked(db, systemDbReady_, &sql::OpenSystemDatabase,
+               programFolder_ + "/" + sql::kSysDbFile);
+    return db;
+  });
+}
+
+sql::Database& RunningEngine::openUserDatabase() {
+  if (IsReady(userDb_, userDbReady_)) return userDb_;
+  // switchUser closes the database without touching the ready flag, so the test above fails
+  // from the close on and every caller comes here until the new user's file is open.
+  return withUserDatabase([this](int userId, sql::Database& db) -> sql::Database& {
+    if (userId > 0) {
+      OpenLocked(db, userDbReady_, &sql::OpenUserDatabase,
+                 programFolder_ + "/" + std::to_string(userId) + ".db");
+    }
+    return db;
+  });
+}
+
+void RunningEngine::setLastLoginUserId(int userId) {
+  sql::WriteLastLoginUserId(openSystemDatabase(), userId);
+}
+
+void RunningEngine::setZipLogTimeStamp(const std::string& stamp) {
+  sql::WriteZipLogTimeStamp(openSystemDatabase(), AnsiToUtf8(stamp));
+}
+
+std::string RunningEngine::getZipLogTimeStamp() {
+  return Utf8ToAnsi(sql::ReadZipLogTimeStamp(openSystemDatabase()));
 }
 
 int RunningEngine::getCurUserOrderType() const {
@@ -453,6 +514,28 @@ void RunningEngine::clearKeyWords() {
   std::unique_lock<std::shared_mutex> lock(keyWordsLock_);
   wordKeyWords_.clear();
   idKeyWords_.clear();
+}
+
+// --- Menu cache
+
+void RunningEngine::setMenuString(const std::string& menu) {
+  sql::Database& database = openUserDatabase();
+  if (!database.isOpen()) return;
+  try {
+    sql::Table table(database.getHandle(), "ovt_initializeInfo", sql::kOvtInitializeInfo);
+    if (!table.exists()) table.create();
+    table.open(" initItem == 'menuString'");
+    if (sql::Record* stored = table.getTopRecord()) {
+      stored->setString("initValue", menu);
+      table.updateRecord(stored);
+    } else {
+      sql::Record row(table.fields());
+      row.setString("initItem", "menuString");
+      row.setString("initValue", menu);
+      table.addRecord(&row);
+    }
+  } catch (const sql::Exception&) {
+  }
 }
 
 // --- Module values

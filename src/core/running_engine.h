@@ -181,8 +181,8 @@ class RunningEngine {
   // with sql::Exception once that connection is closed or replaced, so a reader holding one
   // never reaches a closed connection or another user's.
 
-  // The system database "sys.db" and the current user's database. Open and close them only
-  // through withSystemDatabase / withUserDatabase (and switchUser).
+  // The system database "sys.db" and the current user's database. Open them only through
+  // openSystemDatabase / openUserDatabase, and close the user's only through switchUser.
   sql::Database& systemDatabase() { return systemDb_; }
   sql::Database& userDatabase() { return userDb_; }
 
@@ -203,6 +203,28 @@ class RunningEngine {
     std::lock_guard<std::mutex> lock(userDbLock_);
     return fn(curUserId_.load(), userDb_);
   }
+
+  // The system database, opened on the first call: the file "sys.db" in the program folder
+  // (created when missing) with its tables brought up to date. Later calls answer it at once.
+  // Never none: callers test isOpen(). A failed open leaves it closed and the next call tries
+  // again; a failure part-way through the update leaves it open with the tables done so far.
+  // A caller that comes while another thread opens it waits and answers that open's result.
+  sql::Database& openSystemDatabase();
+  // The same for the current user's database, "<user id>.db" in the program folder. With no
+  // user (id -1 or 0) nothing is opened and the closed database is answered. Take the handle
+  // right after the call: after a switchUser the database holds another user's connection.
+  // Both wait only while their database is closed or being opened, so a caller inside a
+  // transaction on the connection one of them answered never waits here.
+  sql::Database& openUserDatabase();
+
+  // Write one value into the one row of ovt_system of the system database, adding the row
+  // when there is none. Database failures are dropped: the value is then not written.
+  void setLastLoginUserId(int userId);
+  // stamp in the ANSI code page.
+  void setZipLogTimeStamp(const std::string& stamp);
+  // The zipLogTimeStamp of ovt_system's first row, in the ANSI code page; empty when there is
+  // no row or value, or the database cannot be read.
+  std::string getZipLogTimeStamp();
 
   // --- Pools. Before createCurlPool / createWorkerPools and after destroyPools, acquiring
   // answers null and adding a job answers false.
@@ -281,6 +303,13 @@ class RunningEngine {
   // The entry of id; the default entry for id 0 or below, or an unknown id.
   KeyWordEntry getIdKeyWord(int id) const;
   void clearKeyWords();
+
+  // --- Menu cache in the user database.
+
+  // Stores menu as the ovt_initializeInfo row "menuString" of the current user's database,
+  // replacing the text of an existing row. Does nothing without a user database
+  // (openUserDatabase); a database error leaves the stored menu as it was.
+  void setMenuString(const std::string& menu);
 
   // --- Module values of the login.
 
@@ -394,6 +423,10 @@ class RunningEngine {
   sql::Database userDb_;
   std::mutex systemDbLock_;
   sql::Database systemDb_;
+  // True once the opener is done with the connection the database holds: a caller that finds
+  // it open but not ready waits for the opener. Written under userDbLock_ / systemDbLock_.
+  std::atomic<bool> userDbReady_{false};
+  std::atomic<bool> systemDbReady_{false};
 
   // Pools: the pointers are guarded by poolsLock_; a pool's own operations need no more.
   mutable std::shared_mutex poolsLock_;

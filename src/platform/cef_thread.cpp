@@ -99,7 +99,10 @@ class TaskQueue {
           if (tasks_.empty()) {
             cv_.wait(lock);
           } else {
-            cv_.wait_until(lock, tasks_.begin()->first.due);
+            // A copy: wait_until reads the time again after waking, and close() may have
+            // freed the queued task while the lock was released.
+            const Clock::time_point due = tasks_.begin()->first.due;
+            cv_.wait_until(lock, due);
           }
         }
         task = take();

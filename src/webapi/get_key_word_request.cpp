@@ -1,0 +1,76 @@
+#include "webapi/get_key_word_request.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cfloat>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <utility>
+
+#include "db/text_constants.h"
+
+namespace webapi {
+namespace {
+
+// The leading decimal number of text as atoi reads it; 0 when there is none or it does not
+// fit an int.
+int LeadingInt(const std::string& text) {
+  errno = 0;
+  const long value = std::strtol(text.c_str(), nullptr, 10);
+  if (errno == ERANGE || value > INT_MAX || value < INT_MIN) return 0;
+  return static_cast<int>(value);
+}
+
+// value as a float; values beyond the float range become its largest finite value, since
+// converting them directly is undefined.
+float ToFloat(double value) {
+  return static_cast<float>(std::clamp(value, -double{FLT_MAX}, double{FLT_MAX}));
+}
+
+}  // namespace
+
+GetKeyWordRequest::GetKeyWordRequest(std::string baseUrl, core::RunningEngine& engine)
+    : ApiRequest(std::move(baseUrl), 6, 20, false, engine) {}
+
+void GetKeyWordRequest::setUserId(int userId) { userId_ = userId; }
+
+std::string GetKeyWordRequest::url() {
+  return baseUrl() + sql::kActionGetKeyWord + "&userId=" + std::to_string(userId_);
+}
+
+bool GetKeyWordRequest::saveKeyWords() {
+  if (!isResultOk()) return false;
+  const rapidjson::Value* list = ArrayMember(replyDocument(), "resultList");
+  if (list == nullptr) return false;
+
+  engine().clearKeyWords();
+  for (const rapidjson::Value& element : list->GetArray()) {
+    int64_t kid = 0;
+    std::string keyType;
+    std::string word;
+    double pvValue = 0;
+    double wvValue = 0;
+    double wcValue = 0;
+    core::KeyWordEntry entry;
+    if (!ReadInt64(element, "kid", kid) || !ReadString(element, "keyType", keyType) ||
+        !ReadString(element, "word", word) || !ReadNumber(element, "pvValue", pvValue) ||
+        !ReadNumber(element, "wvValue", wvValue) || !ReadNumber(element, "wcValue", wcValue) ||
+        !ReadString(element, "formula", entry.formula)) {
+      continue;
+    }
+    entry.pvValue = ToFloat(pvValue);
+    entry.wvValue = ToFloat(wvValue);
+    entry.wcValue = ToFloat(wcValue);
+    if (word.empty() || entry.pvValue < 0 || entry.wvValue < 0) continue;
+    if (keyType == "V") {
+      engine().addWordKeyWord(word, entry);
+    } else if (keyType == "N") {
+      const int id = LeadingInt(word);
+      if (id > 0) engine().addIdKeyWord(id, entry);
+    }
+  }
+  return true;
+}
+
+}  // namespace webapi
