@@ -37,7 +37,8 @@ bool CefInitialize(const CefMainArgs&, const CefSettings& settings, CefRefPtr<Ce
     e.settings = settings;
     e.app = app;
   }
-  platform::detail::ResetBrowserIds();
+  platform::detail::ResetBrowsers();
+  platform::detail::ResetCookiesAndPlugins();
   platform::detail::StartEngineThreads();
   if (!app) return true;
   if (CefRefPtr<CefBrowserProcessHandler> browserSide = app->GetBrowserProcessHandler()) {
@@ -73,6 +74,7 @@ void CefShutdown() {
   assert(CurrentlyOn(TID_UI));
   // Threads first: their last tasks may still reach the application object.
   platform::detail::StopEngineThreads();
+  platform::detail::ForgetBrowsers();
   platform::detail::ClearExtensions();
   std::lock_guard<std::mutex> lock(e.mutex);
   e.running = false;

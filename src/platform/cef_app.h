@@ -8,7 +8,9 @@
 #include <string>
 
 #include "platform/cef_browser.h"
+#include "platform/cef_events.h"
 #include "platform/cef_ref.h"
+#include "platform/cef_request.h"
 #include "platform/cef_v8.h"
 #include "platform/cef_values.h"
 
@@ -42,10 +44,23 @@ class CefRenderProcessHandler : public virtual CefBaseRefCounted {
   virtual void OnWebKitInitialized() {}
   virtual void OnBrowserCreated(CefRefPtr<CefBrowser> /*browser*/) {}
   virtual void OnBrowserDestroyed(CefRefPtr<CefBrowser> /*browser*/) {}
+  // Before frame navigates to request's address. Answers true to cancel the navigation (the
+  // load handler then hears ERR_ABORTED).
+  virtual bool OnBeforeNavigation(CefRefPtr<CefBrowser> /*browser*/, CefRefPtr<CefFrame> /*frame*/,
+                                  CefRefPtr<CefRequest> /*request*/,
+                                  CefNavigationType /*navigationType*/, bool /*isRedirect*/) {
+    return false;
+  }
+  // A page has been committed in frame and has this script context ...
   virtual void OnContextCreated(CefRefPtr<CefBrowser> /*browser*/, CefRefPtr<CefFrame> /*frame*/,
                                 CefRefPtr<CefV8Context> /*context*/) {}
+  // ... until the frame shows another page or its browser closes.
   virtual void OnContextReleased(CefRefPtr<CefBrowser> /*browser*/, CefRefPtr<CefFrame> /*frame*/,
                                  CefRefPtr<CefV8Context> /*context*/) {}
+  // The focus moved to node (null when it left every element).
+  virtual void OnFocusedNodeChanged(CefRefPtr<CefBrowser> /*browser*/,
+                                    CefRefPtr<CefFrame> /*frame*/, CefRefPtr<CefDOMNode> /*node*/) {
+  }
   // A message that the browser side sent through browser. Answers true when handled; the
   // engine drops the message either way.
   virtual bool OnProcessMessageReceived(CefRefPtr<CefBrowser> /*browser*/,
@@ -79,6 +94,6 @@ void CefRunMessageLoop();
 void CefQuitMessageLoop();
 
 // Stops FILE, IO and RENDERER (each finishes its current task; queued tasks, UI's too, are
-// dropped), forgets the registered extensions and releases the application object. UI only;
-// nothing happens when the engine is not running.
+// dropped), forgets the live browsers (without events) and the registered extensions and
+// releases the application object. UI only; nothing happens when the engine is not running.
 void CefShutdown();

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -76,6 +78,17 @@ size_t ThreadsOfThisProcess() {
   return count;
 }
 
+// The thread count once it is expected, or the last count seen. A joined thread can still be
+// listed for a moment while the kernel finishes it, so the count is read again for a while.
+size_t ThreadsOfThisProcessOnce(size_t expected) {
+  size_t count = ThreadsOfThisProcess();
+  for (int i = 0; i < 500 && count != expected; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    count = ThreadsOfThisProcess();
+  }
+  return count;
+}
+
 TEST(EngineLifecycle, SubProcessEntryAnswersNegative) {
   EXPECT_LT(CefExecuteProcess(CefMainArgs(), new RecordingApp), 0);
 }
@@ -128,18 +141,22 @@ TEST(EngineLifecycle, ConcurrentInitializeQuitShutdownLeavesNoThreadAndReleasesT
   // Some sanitizer runtimes start a helper thread along with the first thread the process
   // creates; let that happen before counting.
   std::thread([] {}).join();
-  const size_t before = ThreadsOfThisProcess();
+  size_t before = ThreadsOfThisProcess();
+  for (int i = 0; i < 5; ++i) {  // past a joined thread's last moment, as below
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    before = std::min(before, ThreadsOfThisProcess());
+  }
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
     CefRefPtr<RecordingApp> app(new RecordingApp);
     ASSERT_TRUE(CefInitialize(CefMainArgs(), CefSettings(), app));
-    EXPECT_EQ(ThreadsOfThisProcess(), before + 3) << "FILE, IO and RENDERER";
+    EXPECT_EQ(ThreadsOfThisProcessOnce(before + 3), before + 3) << "FILE, IO and RENDERER";
     ASSERT_TRUE(platform::RunOnThreadAndWait(TID_RENDERER, [] {}));
     EXPECT_GT(app->GetRefCt(), 2) << "held by the engine and by the extension's handler";
     CefQuitMessageLoop();
     CefRunMessageLoop();
     CefShutdown();
-    EXPECT_EQ(ThreadsOfThisProcess(), before);
+    EXPECT_EQ(ThreadsOfThisProcessOnce(before), before);
     EXPECT_EQ(app->GetRefCt(), 1) << "only this test's reference is left";
     EXPECT_FALSE(CurrentlyOn(TID_UI));
   }

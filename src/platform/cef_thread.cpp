@@ -16,6 +16,31 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Counts every post and every finished task of every queue, so that a waiter can tell whether
+// anything happened between two looks at the queues.
+struct Activity {
+  std::mutex mutex;
+  std::condition_variable changed;
+  uint64_t count = 0;  // guarded by mutex
+
+  void bump() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      ++count;
+    }
+    changed.notify_all();
+  }
+  uint64_t current() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return count;
+  }
+};
+
+Activity& activity() {
+  static Activity* a = new Activity;
+  return *a;
+}
+
 // One engine thread's queue. Tasks are ordered by due time, then by posting order, so
 // undelayed tasks keep their posting order and a delayed one waits for its time.
 class TaskQueue {
@@ -36,7 +61,26 @@ class TaskQueue {
       tasks_.emplace(Key{due, nextSeq_++}, std::move(task));
     }
     cv_.notify_all();
+    activity().bump();
     return true;
+  }
+
+  // Runs one task that is due, if there is one, on the calling thread.
+  bool runOneDue() {
+    CefTaskFunction task;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stopping_ || tasks_.empty() || tasks_.begin()->first.due > Clock::now()) return false;
+      task = take();
+    }
+    runTask(task);
+    return true;
+  }
+
+  // No task is running and none is due (tasks delayed into the future do not count).
+  bool idle() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return running_ == 0 && (tasks_.empty() || tasks_.begin()->first.due > Clock::now());
   }
 
   // Runs tasks on the calling thread until close(), or until quit() when stopOnQuit.
@@ -61,12 +105,9 @@ class TaskQueue {
             cv_.wait_until(lock, due);
           }
         }
-        task = std::move(tasks_.begin()->second);
-        tasks_.erase(tasks_.begin());
+        task = take();
       }
-      // Run and destroy outside the lock: the task may post again, and its captured
-      // references may run destructors that post.
-      task();
+      runTask(task);
     }
   }
 
@@ -91,6 +132,26 @@ class TaskQueue {
   }
 
  private:
+  // Needs mutex_.
+  CefTaskFunction take() {
+    CefTaskFunction task = std::move(tasks_.begin()->second);
+    tasks_.erase(tasks_.begin());
+    ++running_;
+    return task;
+  }
+
+  // Runs and destroys outside the lock: the task may post again, and its captured references
+  // may run destructors that post.
+  void runTask(CefTaskFunction& task) {
+    task();
+    task = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      --running_;
+    }
+    activity().bump();
+  }
+
   struct Key {
     Clock::time_point due;
     uint64_t seq;
@@ -106,6 +167,7 @@ class TaskQueue {
   bool accepting_ = false;                // guarded by mutex_
   bool stopping_ = false;                 // guarded by mutex_
   bool quit_ = false;                     // guarded by mutex_
+  int running_ = 0;                       // guarded by mutex_
 };
 
 constexpr std::array<CefThreadId, 3> kWorkerThreads = {TID_FILE, TID_IO, TID_RENDERER};
@@ -175,5 +237,25 @@ void RunUiLoop() {
 }
 
 void QuitUiLoop() { threads().queues[TID_UI].quit(); }
+
+void RunUiUntilIdle() {
+  assert(CurrentlyOn(TID_UI));
+  if (!CurrentlyOn(TID_UI)) return;
+  Threads& t = threads();
+  Activity& a = activity();
+  for (;;) {
+    while (t.queues[TID_UI].runOneDue()) {
+    }
+    uint64_t seen = a.current();
+    bool idle = true;
+    for (TaskQueue& queue : t.queues) idle = idle && queue.idle();
+    // Nothing was posted or finished while the queues were looked at: the look was a
+    // consistent one.
+    if (idle && a.current() == seen) return;
+    std::unique_lock<std::mutex> lock(a.mutex);
+    // The bounded wait also notices a delayed UI task that has fallen due.
+    a.changed.wait_for(lock, std::chrono::milliseconds(20), [&] { return a.count != seen; });
+  }
+}
 
 }  // namespace platform::detail
