@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <random>
 #include <tuple>
 
 #include "core/files.h"
@@ -18,6 +17,7 @@
 #include "db/table.h"
 #include "db/text_constants.h"
 #include "platform/mp3_decoder.h"
+#include "platform/uuid.h"
 
 namespace core {
 namespace {
@@ -41,24 +41,6 @@ std::string KeyWordKey(std::string& word) {
   TrimRight(word);
   TrimLeft(word);
   return LowerAscii(word);
-}
-
-// A random version-4 UUID in its 36-character lower-case text form.
-std::string NewUuidText() {
-  std::random_device source;
-  unsigned char bytes[16];
-  for (int i = 0; i < 16; i += 4) {
-    const uint32_t r = source();
-    for (int j = 0; j < 4; ++j) bytes[i + j] = static_cast<unsigned char>(r >> (8 * j));
-  }
-  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
-  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
-  char text[37];
-  std::snprintf(text, sizeof text,
-                "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", bytes[0],
-                bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8],
-                bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
-  return text;
 }
 
 int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
@@ -454,7 +436,7 @@ void RunningEngine::removeCacheJob(int jobId) { cache_.jobs.remove(jobId); }
 // --- Registries
 
 std::string RunningEngine::parkMessagePayload(const std::u16string& payload) {
-  std::string uuid = NewUuidText();
+  std::string uuid = platform::NewUuidText();
   std::lock_guard<std::mutex> lock(payloadLock_);
   messagePayloads_[uuid] = payload;
   return uuid;

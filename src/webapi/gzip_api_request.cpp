@@ -6,6 +6,7 @@
 
 #include "core/archive.h"
 #include "db/text_constants.h"
+#include "platform/uuid.h"
 #include "webapi/request_transfer.h"
 
 namespace webapi {
@@ -54,8 +55,7 @@ bool GzipApiRequest::send(std::string address, const std::string* body, const ch
   internal::PooledCurlHandle handle(engine());
   if (handle.get() == nullptr) return false;
   // Every reply gets a file of its own, so parallel downloads never share one.
-  const std::string uuid = internal::NewUuidText();
-  if (uuid.empty()) return false;
+  const std::string uuid = platform::NewUuidText();
   const std::string path =
       engine().getProgramFolder() + "/" + sql::kTempDir + "/" + uuid + fileSuffix;
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "w+b"));

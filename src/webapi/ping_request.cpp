@@ -8,6 +8,7 @@
 #include "core/codecs.h"
 #include "core/text.h"
 #include "db/text_constants.h"
+#include "platform/uuid.h"
 #include "webapi/request_transfer.h"
 
 namespace webapi {
@@ -16,7 +17,7 @@ PingRequest::PingRequest(std::string baseUrl, core::RunningEngine& engine)
     : ApiRequest(std::move(baseUrl), 6, 16, false, engine) {}
 
 std::string PingRequest::url() {
-  hashcode_ = internal::NewUuidText();
+  hashcode_ = platform::NewUuidText();
   return baseUrl() + sql::kActionPing + "&hashcode=" + hashcode_;
 }
 

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 
 #include "core/codecs.h"
 
@@ -68,13 +67,6 @@ CURLcode RunTransfer(core::RunningEngine& engine, CURL* handle, const TransferSp
 std::string WithDebugFlag(const std::string& url, const core::RunningEngine& engine) {
   if (!engine.debugMode.load()) return url;
   return url + (url.find('?', 1) != std::string::npos ? "&debug=true" : "?debug=true");
-}
-
-std::string NewUuidText() {
-  std::ifstream generator("/proc/sys/kernel/random/uuid");
-  std::string text;
-  if (!(generator >> text) || text.size() != 36) return std::string();
-  return text;
 }
 
 }  // namespace internal

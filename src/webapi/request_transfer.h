@@ -64,9 +64,5 @@ CURLcode RunTransfer(core::RunningEngine& engine, CURL* handle, const TransferSp
 // the engine's debug flag is set; url unchanged otherwise.
 std::string WithDebugFlag(const std::string& url, const core::RunningEngine& engine);
 
-// A new random UUID in its 36-character lower-case text form, from the operating system's
-// generator; empty when the generator cannot be read.
-std::string NewUuidText();
-
 }  // namespace internal
 }  // namespace webapi
