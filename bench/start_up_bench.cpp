@@ -174,26 +174,17 @@ int main(int argc, char** argv) {
   files.refusedUrl = LoopbackUrl(false);
   files.blackHoleUrl = LoopbackUrl(true);
 
-  benchmark::RegisterBenchmark("StartUpWithoutNetwork", BM_StartUpWithoutNetwork)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->MinTime(2.0);
-  benchmark::RegisterBenchmark("StartUpRefused", BM_StartUpRefused)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->MinTime(2.0);
+  for (auto* bm : {benchmark::RegisterBenchmark("StartUpWithoutNetwork", BM_StartUpWithoutNetwork),
+                   benchmark::RegisterBenchmark("StartUpRefused", BM_StartUpRefused),
+                   benchmark::RegisterBenchmark("ScanUnitPackages", BM_ScanUnitPackages),
+                   benchmark::RegisterBenchmark("find -name __ovt__", BM_FindMarkers)}) {
+    bm->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+  }
+  // One start-up against the black hole takes the whole time-out floor.
   benchmark::RegisterBenchmark("StartUpBlackHole", BM_StartUpBlackHole)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->Iterations(1);
-  benchmark::RegisterBenchmark("ScanUnitPackages", BM_ScanUnitPackages)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->MinTime(2.0);
-  benchmark::RegisterBenchmark("find -name __ovt__", BM_FindMarkers)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->MinTime(2.0);
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -32,13 +33,13 @@ std::vector<Row> RowsOf(const UnitPackageMap& packages, const std::string& root)
 
 TEST(UnitPackagesTest, ScanEntersCompleteUnitFoldersOfKnownTypes) {
   TempDir root;
-  const char* withMarker[] = {
-      "1/012",                  // leading zeros: id 12, its own name kept in the path
-      "1/7x",                   // the leading digits count
-      "1/abc", "1/0",  "1/-4",  // no id above 0
-      "0/6",   "17/2", "91/3", "93/4",  "2/12", "2/012",  // one key: the name that sorts first wins
-      "18/3",  "90/3", "05/3", "abc/3", "-1/3", "1 /3",   // types outside the list
-  };
+  // Leading zeros give id 12 with the folder's own name kept in the path; leading digits
+  // count; "2/12" and "2/012" share one key, which the name that sorts first gets.
+  const char* complete[] = {"1/012", "1/7x", "0/6", "17/2", "91/3", "93/4", "2/12", "2/012"};
+  // No id above 0, or a type folder outside the list.
+  const char* skipped[] = {"1/abc", "1/0", "1/-4", "18/3", "90/3", "05/3", "abc/3", "-1/3", "1 /3"};
+  std::vector<const char*> withMarker(std::begin(complete), std::end(complete));
+  withMarker.insert(withMarker.end(), std::begin(skipped), std::end(skipped));
   for (const char* unit : withMarker) root.write(std::string(unit) + "/__ovt__", "");
   root.write("1/5/list.xml", "x");  // an unfinished download: no marker
   root.write("1/9", "a file, not a unit folder");

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,8 @@ struct ClockCase {
   bool online;
   std::optional<long long> serverMillis;  // the clock the reply sets, if any
 };
+
+void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.name; }
 
 class StartUpClockTest : public StartUpTest, public ::testing::WithParamInterface<ClockCase> {};
 
@@ -135,6 +138,8 @@ struct ChangedUnitsCase {
   bool deletes;      // 2/7 and 17/9 are deleted
   const char* storedStamp;
 };
+
+void PrintTo(const ChangedUnitsCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr char kOldStamp[] = "20230101000000";
 
