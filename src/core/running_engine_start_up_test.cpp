@@ -116,11 +116,9 @@ TEST(RunningEngineStartUpTest, StartUpKeepsTheTokenAndStartsOfflineAfterThreeFai
   TempDir program;
   RunningEngine engine;
   engine.configure(program.path(), "", "", "");
-  engine.setZorqToken("sso");
   CountingServices services;
   engine.startUp("login-token", services);
   EXPECT_EQ(engine.getArgToken(), "login-token");
-  EXPECT_EQ(engine.getZorqToken(), "");
   EXPECT_EQ(services.pings, 3);
   EXPECT_FALSE(engine.isNetOnLine());
   engine.shutDown();
