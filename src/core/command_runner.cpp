@@ -3,9 +3,7 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <mutex>
-#include <system_error>
 
 #include "core/files.h"
 #include "core/text.h"
@@ -65,20 +63,12 @@ bool PrepareFfmpegFolder(const std::string& programFolder) {
     if (state.workingFolder.empty()) return false;
   }
 
-  // Listed first, deleted after: a folder changing under its listing may skip entries.
-  std::vector<std::filesystem::directory_entry> entries;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    entries.push_back(*it);
-  }
   bool toolSeen = false;
-  for (const std::filesystem::directory_entry& entry : entries) {
-    const std::string name = entry.path().filename().string();
-    const std::string full = folder + "/" + name;
-    if (entry.symlink_status(ec).type() == std::filesystem::file_type::directory) {
+  for (const FolderEntry& entry : ListFolder(folder)) {
+    const std::string full = folder + "/" + entry.name;
+    if (entry.isFolder) {
       DeleteTree(full);
-    } else if (name == sql::kFfmpegExe) {
+    } else if (entry.name == sql::kFfmpegExe) {
       toolSeen = true;
     } else {
       // The extension is taken from the full path, so a name without "." is kept only when

@@ -64,6 +64,18 @@ int CopyTree(const std::string& source, const std::string& destination) {
   return 1;
 }
 
+std::vector<FolderEntry> ListFolder(const std::string& folder) {
+  std::vector<FolderEntry> entries;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    entries.push_back(
+        FolderEntry{it->path().filename().string(),
+                    it->symlink_status(typeError).type() == fs::file_type::directory});
+  }
+  return entries;
+}
+
 double GetWavDurationSeconds(const std::string& path) {
   if (!PathExists(path)) return 0;
   SF_INFO info{};

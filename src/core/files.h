@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace core {
 
@@ -25,6 +26,17 @@ int DeleteTree(const std::string& path);
 // with "." are skipped; files whose names begin with "." are copied. Answers 0 when source
 // cannot be listed, else 1 (also when single copies failed).
 int CopyTree(const std::string& source, const std::string& destination);
+
+// One entry of a folder listing: its name and whether it is a folder itself (a link to a
+// folder is not).
+struct FolderEntry {
+  std::string name;
+  bool isFolder = false;
+};
+
+// The entries of folder, without "." and "..", read in full before the answer so that the
+// caller may delete them while walking it. Empty when folder cannot be listed.
+std::vector<FolderEntry> ListFolder(const std::string& folder);
 
 // Whole seconds of a sound file (frames / sample rate, the fraction dropped); 0 when the file
 // is missing or cannot be read as sound.

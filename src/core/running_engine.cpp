@@ -1,14 +1,19 @@
 #include "core/running_engine.h"
 
 #include <magic.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <tuple>
 
+#include "core/command_runner.h"
+#include "core/engine_services.h"
+#include "core/evaluator_folder.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "core/unit_packages.h"
 #include "db/exception.h"
 #include "db/record.h"
 #include "db/schema.h"
@@ -26,6 +31,9 @@ namespace {
 constexpr const char* kRefererUrl = "https://www.quillane.example/";
 
 constexpr int kGeneralCurlHandles = 4;
+
+// Clock requests made at start-up before the program starts offline.
+constexpr int kPingTries = 3;
 
 // "A" to "Z" become "a" to "z"; every other byte stays, so multi-byte characters are kept
 // whatever the process's locale.
@@ -103,6 +111,83 @@ std::string RunningEngine::getResourceBaseUrl() const {
 }
 
 std::string RunningEngine::getRefererUrl() const { return kRefererUrl; }
+
+// --- Start-up and shutdown
+
+void RunningEngine::startUp(const std::string& token, EngineServices& services) {
+  services_ = &services;
+  setArgToken(token);
+  if (!curlInitialized_) curlInitialized_ = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
+
+  // Without a program folder every path below would name a folder at the file system's root.
+  const bool haveFolder = !programFolder_.empty();
+  if (haveFolder) {
+    const std::string temp = programFolder_ + "/" + sql::kTempDir;
+    if (IsDirectory(temp)) DeleteTree(temp);
+    ::mkdir(temp.c_str(), 0777);
+  }
+
+  createCurlPool();
+
+  setNetOnLine(false);
+  for (int i = 0; i < kPingTries && !isNetOnLine(); ++i) {
+    if (services.pingServer()) setNetOnLine(true);
+  }
+
+  if (haveFolder) {
+    PrepareEvaluatorFolder(programFolder_);
+    PrepareFfmpegFolder(programFolder_);
+
+    const std::string unitRoot = programFolder_ + "/" + sql::kUnitZipDir;
+    if (IsDirectory(unitRoot)) {
+      // Asked whether or not the clock request succeeded. Only an accepted reply deletes
+      // packages or moves the stamp, so a failed request loses nothing.
+      std::vector<int> changed;
+      std::string replyStamp;
+      if (services.fetchModifiedUnits(getZipLogTimeStamp(), changed, replyStamp)) {
+        DeleteModifiedUnitFolders(unitRoot, changed);
+        if (!replyStamp.empty()) setZipLogTimeStamp(replyStamp);
+      }
+      UnitPackageMap installed = ScanUnitPackages(unitRoot);
+      // merge moves only the keys not yet present: an entry already there keeps its state.
+      changeUnitPackages([&installed](UnitPackageMap& packages) { packages.merge(installed); });
+    } else {
+      ::mkdir(unitRoot.c_str(), 0777);
+    }
+  }
+
+  createWorkerPools();
+  openMimeDetector();
+}
+
+void RunningEngine::shutDown() {
+  destroyPools();
+  if (curlInitialized_) {
+    curl_global_cleanup();
+    curlInitialized_ = false;
+  }
+  {
+    std::lock_guard<std::mutex> lock(payloadLock_);
+    messagePayloads_.clear();
+  }
+  {
+    std::lock_guard<std::mutex> lock(uploadQueueLock_);
+    uploadQueue_.clear();
+  }
+  closeMimeDetector();
+  try {
+    std::lock_guard<std::mutex> lock(systemDbLock_);
+    systemDb_.close();
+  } catch (const sql::Exception&) {
+  }
+  try {
+    std::lock_guard<std::mutex> lock(userDbLock_);
+    userDb_.close();
+  } catch (const sql::Exception&) {
+  }
+  // Cleared as it is read, so a second shutdown releases nothing twice.
+  if (evalEngineStarted.exchange(false) && services_ != nullptr) services_->releaseEvalEngine();
+}
 
 // --- Session state
 

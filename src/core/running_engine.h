@@ -26,6 +26,8 @@ struct magic_set;
 
 namespace core {
 
+class EngineServices;
+
 // Two numbers ordered by the first, then the second. The unit package map keys by
 // (unit type, unit id), the unit content map by (unit id, unit type).
 struct UnitKey {
@@ -118,6 +120,27 @@ class RunningEngine {
   // The maker's web-site address that external requests send as Referer.
   std::string getRefererUrl() const;
 
+  // --- Start-up and shutdown, each run once on the main thread by the program entry.
+
+  // Prepares the engine after configure() and before any other thread uses it, in this order:
+  // token becomes the login token; libcurl is initialised; the program folder's "temp" is
+  // emptied; the general curl pool is made; the server clock is asked for up to 3 times, the
+  // first accepted answer setting the online flag (else the program starts offline); the
+  // evaluator's and the video tool's folders are cleaned; when "unit_zip_dl" exists, the
+  // packages of units the server reports changed since the stored zip-log stamp are deleted
+  // and the complete packages are entered as ready (else the folder is created); the four
+  // worker groups are made; the file-type detector is opened. A failing step never stops the
+  // start. services must stay alive until shutDown() has returned. With an empty program
+  // folder the folder steps are skipped.
+  void startUp(const std::string& token, EngineServices& services);
+  // Undoes start-up, after the browser engine has shut down: stops and frees the worker groups
+  // (running jobs are waited for, queued ones dropped) and the general curl pool, cleans
+  // libcurl up when start-up initialised it, empties the parked payloads and the upload queue,
+  // closes the file-type detector, the system and the user database, and releases the speech
+  // engine when a login started it. Safe before start-up, after a partial one and when called
+  // again.
+  void shutDown();
+
   // --- Session state. Getters answer copies; setters replace the value.
 
   bool isNetOnLine() const;
@@ -182,7 +205,8 @@ class RunningEngine {
   // never reaches a closed connection or another user's.
 
   // The system database "sys.db" and the current user's database. Open them only through
-  // openSystemDatabase / openUserDatabase, and close the user's only through switchUser.
+  // openSystemDatabase / openUserDatabase, and close the user's only through switchUser (or
+  // shutDown).
   sql::Database& systemDatabase() { return systemDb_; }
   sql::Database& userDatabase() { return userDb_; }
 
@@ -387,11 +411,13 @@ class RunningEngine {
   std::string getUserText(const std::string& field) const;
   void setUserText(std::string& field, const std::string& text);
 
-  // Configuration: written before other threads run.
+  // Configuration and start-up state: written on the main thread before other threads run.
   std::string serverUrl_;
   std::string apiUrl_;
   std::string clientVersion_;
   std::string programFolder_;
+  EngineServices* services_ = nullptr;  // set by startUp, used by shutDown
+  bool curlInitialized_ = false;        // startUp initialised libcurl; shutDown cleans it up
 
   mutable std::mutex onlineLock_;
   bool netOnline_ = false;  // guarded by onlineLock_
