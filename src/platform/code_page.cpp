@@ -48,9 +48,13 @@ struct Converters {
     return to_wide != reinterpret_cast<iconv_t>(-1) && from_wide != reinterpret_cast<iconv_t>(-1);
   }
   void close() {
-    if (to_wide != reinterpret_cast<iconv_t>(-1)) iconv_close(to_wide);
-    if (from_wide != reinterpret_cast<iconv_t>(-1)) iconv_close(from_wide);
-    to_wide = from_wide = reinterpret_cast<iconv_t>(-1);
+    closeOne(to_wide);
+    closeOne(from_wide);
+  }
+  static void closeOne(iconv_t& descriptor) {
+    iconv_t open = descriptor;
+    descriptor = reinterpret_cast<iconv_t>(-1);
+    if (open != reinterpret_cast<iconv_t>(-1)) iconv_close(open);
   }
 };
 
