@@ -7,7 +7,6 @@
 
 #include "db/exception.h"
 #include "db/record_set.h"
-#include "db/value.h"
 #include "platform/cef_app.h"
 #include "platform/cef_client.h"
 #include "platform/cef_thread.h"
@@ -104,13 +103,14 @@ bool HasUploadJobs(core::RunningEngine& engine) {
   try {
     sql::Database& database = engine.openUserDatabase();
     if (!database.isOpen()) return false;
+    // A row found is enough; its columns are not read.
     sql::RecordSet rows(database.getHandle());
     rows.query(
-        "SELECT count(*) FROM ovt_resultlist WHERE (objId <> 0  OR type in (91, 92, 93))"
-        " AND isLocalOnly == 1 AND isReady == 1 AND (objId > 0 OR type in (91, 92, 93))");
-    if (rows.firstValue() != nullptr && rows.firstValue()->asInteger() > 0) return true;
-    rows.query("SELECT count(*) FROM ovt_filmsharedtrack WHERE isReady == 1 AND isPublished == 0");
-    return rows.firstValue() != nullptr && rows.firstValue()->asInteger() > 0;
+        "SELECT 1 FROM ovt_resultlist WHERE (objId <> 0  OR type in (91, 92, 93))"
+        " AND isLocalOnly == 1 AND isReady == 1 AND (objId > 0 OR type in (91, 92, 93)) LIMIT 1");
+    if (rows.count() > 0) return true;
+    rows.query("SELECT 1 FROM ovt_filmsharedtrack WHERE isReady == 1 AND isPublished == 0 LIMIT 1");
+    return rows.count() > 0;
   } catch (const sql::Exception&) {
     return false;
   }
