@@ -37,6 +37,13 @@ inline std::u16string MainWindowClassName() {
 }
 inline std::u16string MainWindowTitle() { return ProgramString(platform::kTitleStringId); }
 
+// The window's rectangle on the screen.
+inline platform::RECT RectOf(platform::HWND window) {
+  platform::RECT rect;
+  platform::GetWindowRect(window, &rect);
+  return rect;
+}
+
 // An application object that records the address of every navigation.
 class NavigationRecorder : public CefApp, public CefRenderProcessHandler {
  public:

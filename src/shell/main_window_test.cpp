@@ -31,12 +31,6 @@ using testing::IsEmpty;
 
 class MainWindowTest : public MainWindowFixture {};
 
-RECT RectOf(HWND window) {
-  RECT rect;
-  platform::GetWindowRect(window, &rect);
-  return rect;
-}
-
 TEST_F(MainWindowTest, IsAFramelessRoundedWindowOf700By450CentredInTheWorkArea) {
   EXPECT_EQ(engine_.mainWindow.load(), window_);
   EXPECT_EQ(platform::GetClassName(window_), MainWindowClassName());

@@ -20,12 +20,6 @@ using platform::RECT;
 
 constexpr char16_t kClass[] = u"WindowOperationsTestClass";
 
-RECT RectOf(HWND window) {
-  RECT rect;
-  platform::GetWindowRect(window, &rect);
-  return rect;
-}
-
 class WindowOperationsTest : public testing::Test {
  protected:
   void SetUp() override {
