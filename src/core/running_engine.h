@@ -200,6 +200,26 @@ class RunningEngine {
   // The main window, null until the shell has created it.
   std::atomic<void*> mainWindow{nullptr};
 
+  // --- The page's operations on the main window (natives setWndMin, setWndDestroy,
+  // showLoginWnd, showFullScreen). Any thread: the window calls are carried over to UI.
+  // Minimises the main window. Answers 1 when it was visible before the call, else 0 (also
+  // without a main window).
+  int setWndMin();
+  // Posts WM_CLOSE to the main window, which then runs its close prompt. Answers 1 when the
+  // message was posted, 0 without a main window.
+  int setWndDestroy();
+  // Shows the main window in its normal state at its login size, 700 by 450, centred in the
+  // work area. Answers 1.
+  int showLoginWnd();
+  // Hides the main window, gives it the screen's size at (0, 0) and shows it maximised.
+  // Answers 1.
+  int showFullScreen();
+  // Centres window (a platform::HWND), keeping its size: a child over its parent's client
+  // area; a top-level window over its owner while the owner is visible and not minimised, else
+  // over the work area. Pulled back inside that area where it would stick out, its top-left
+  // corner first. Answers false when window is not a window.
+  static bool centerWindow(void* window);
+
   // --- Databases. Database::isOpen never waits, and a handle taken from a connection fails
   // with sql::Exception once that connection is closed or replaced, so a reader holding one
   // never reaches a closed connection or another user's.

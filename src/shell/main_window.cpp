@@ -13,7 +13,6 @@
 #include "platform/message_box.h"
 #include "shell/update_check.h"
 #include "shell/version_info.h"
-#include "shell/window_operations.h"
 
 namespace shell {
 
@@ -317,7 +316,7 @@ bool InitInstance(core::RunningEngine& engine, const std::u16string& className,
                              platform::SWP_FRAMECHANGED | platform::SWP_NOOWNERZORDER);
   SetRoundedRegion(window, false);
   platform::ShowWindow(window, platform::SW_SHOW);
-  centerWindow(window);
+  core::RunningEngine::centerWindow(window);
   engine.mainWindow = window;
   return true;
 }

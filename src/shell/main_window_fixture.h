@@ -15,6 +15,7 @@
 #include "platform/engine_test_controls.h"
 #include "platform/string_table.h"
 #include "platform/window.h"
+#include "tests/support/window_rect.h"
 #include "shell/main_window.h"
 #include "tests/support/scoped_engine.h"
 #include "tests/support/temp_dir.h"
@@ -37,12 +38,7 @@ inline std::u16string MainWindowClassName() {
 }
 inline std::u16string MainWindowTitle() { return ProgramString(platform::kTitleStringId); }
 
-// The window's rectangle on the screen.
-inline platform::RECT RectOf(platform::HWND window) {
-  platform::RECT rect;
-  platform::GetWindowRect(window, &rect);
-  return rect;
-}
+using testsupport::RectOf;
 
 // An application object that records the address of every navigation.
 class NavigationRecorder : public CefApp, public CefRenderProcessHandler {

@@ -16,7 +16,6 @@
 #include "platform/window.h"
 #include "shell/main_window_fixture.h"
 #include "shell/version_info.h"
-#include "shell/window_operations.h"
 #include "tests/support/case_name.h"
 #include "tests/support/message_box_script.h"
 #include "tests/support/temp_dir.h"
@@ -226,7 +225,7 @@ TEST_P(MainWindowCloseTest, AsksOnlyWhileUploadsWait) {
       command(kCloseButtonId);
       break;
     case Trigger::kPage:
-      EXPECT_EQ(setWndDestroy(engine_), 1);
+      EXPECT_EQ(engine_.setWndDestroy(), 1);
       break;
   }
   platform::RunUntilIdle();

@@ -1,5 +1,3 @@
-#include "shell/window_operations.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -8,15 +6,16 @@
 #include "core/running_engine.h"
 #include "platform/engine_test_controls.h"
 #include "platform/window.h"
-#include "shell/main_window_fixture.h"
 #include "tests/support/case_name.h"
 #include "tests/support/scoped_engine.h"
+#include "tests/support/window_rect.h"
 
-namespace shell {
+namespace core {
 namespace {
 
 using platform::HWND;
 using platform::RECT;
+using testsupport::RectOf;
 
 constexpr char16_t kClass[] = u"WindowOperationsTestClass";
 
@@ -85,7 +84,7 @@ TEST_P(CenterWindowTest, CentresInsideItsArea) {
     window = create(platform::WS_VISIBLE, {3, 3, 3 + c.width, 3 + c.height}, owner);
   }
 
-  ASSERT_TRUE(centerWindow(window));
+  ASSERT_TRUE(RunningEngine::centerWindow(window));
 
   RECT rect = RectOf(window);
   if (parent != nullptr) {
@@ -154,38 +153,38 @@ INSTANTIATE_TEST_SUITE_P(
     testsupport::CaseName<CentreCase>);
 
 TEST_F(WindowOperationsTest, CentringSomethingThatIsNotAWindowFails) {
-  EXPECT_FALSE(centerWindow(nullptr));
+  EXPECT_FALSE(RunningEngine::centerWindow(nullptr));
 }
 
 TEST_F(WindowOperationsTest, MinimisingAnswersWhetherTheWindowWasVisible) {
   HWND window = createMain();
-  EXPECT_EQ(setWndMin(engine_), 1);
+  EXPECT_EQ(engine_.setWndMin(), 1);
   EXPECT_TRUE(platform::IsIconic(window));
 
   platform::ShowWindow(window, platform::SW_HIDE);
-  EXPECT_EQ(setWndMin(engine_), 0);
+  EXPECT_EQ(engine_.setWndMin(), 0);
 
   engine_.mainWindow = nullptr;
-  EXPECT_EQ(setWndMin(engine_), 0);
+  EXPECT_EQ(engine_.setWndMin(), 0);
 }
 
 TEST_F(WindowOperationsTest, DestroyPostsACloseToTheMainWindow) {
   HWND window = createMain();
-  EXPECT_EQ(setWndDestroy(engine_), 1);
+  EXPECT_EQ(engine_.setWndDestroy(), 1);
   EXPECT_TRUE(platform::IsWindow(window));  // posted, not yet handled
   platform::RunUntilIdle();
   EXPECT_FALSE(platform::IsWindow(window));
-  EXPECT_EQ(setWndDestroy(engine_), 0);
+  EXPECT_EQ(engine_.setWndDestroy(), 0);
 }
 
 TEST_F(WindowOperationsTest, FullScreenAndBackToTheLoginSize) {
   HWND window = createMain();
-  EXPECT_EQ(showFullScreen(engine_), 1);
+  EXPECT_EQ(engine_.showFullScreen(), 1);
   EXPECT_EQ(RectOf(window), (RECT{0, 0, 1920, 1080}));
   EXPECT_NE(platform::GetWindowLongPtr(window, platform::GWL_STYLE) & platform::WS_MAXIMIZE, 0);
   EXPECT_TRUE(platform::IsWindowVisible(window));
 
-  EXPECT_EQ(showLoginWnd(engine_), 1);
+  EXPECT_EQ(engine_.showLoginWnd(), 1);
   EXPECT_EQ(RectOf(window), (RECT{610, 315, 1310, 765}));
   EXPECT_EQ(platform::GetWindowLongPtr(window, platform::GWL_STYLE) & platform::WS_MAXIMIZE, 0);
   EXPECT_TRUE(platform::IsWindowVisible(window));
@@ -195,10 +194,10 @@ TEST_F(WindowOperationsTest, TheLoginSizeFromAMinimisedWindow) {
   HWND window = createMain();
   platform::SetWindowPos(window, nullptr, 0, 0, 1000, 800, platform::SWP_NOZORDER);
   platform::ShowWindow(window, platform::SW_MINIMIZE);
-  EXPECT_EQ(showLoginWnd(engine_), 1);
+  EXPECT_EQ(engine_.showLoginWnd(), 1);
   EXPECT_FALSE(platform::IsIconic(window));
   EXPECT_EQ(RectOf(window), (RECT{610, 315, 1310, 765}));
 }
 
 }  // namespace
-}  // namespace shell
+}  // namespace core

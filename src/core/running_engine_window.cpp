@@ -1,12 +1,15 @@
-#include "shell/window_operations.h"
+#include "core/running_engine.h"
+#include "platform/window.h"
 
-#include "shell/main_window.h"
-
-namespace shell {
+namespace core {
 
 namespace {
 
-platform::HWND MainWindowOf(core::RunningEngine& engine) {
+// The login size of the main window.
+constexpr int kLoginWidth = 700;
+constexpr int kLoginHeight = 450;
+
+platform::HWND MainWindowOf(const RunningEngine& engine) {
   return static_cast<platform::HWND>(engine.mainWindow.load());
 }
 
@@ -24,25 +27,25 @@ int CentredStart(int low, int high, int size, int areaLow, int areaHigh) {
 
 }  // namespace
 
-int setWndMin(core::RunningEngine& engine) {
-  return platform::ShowWindow(MainWindowOf(engine), platform::SW_MINIMIZE) ? 1 : 0;
+int RunningEngine::setWndMin() {
+  return platform::ShowWindow(MainWindowOf(*this), platform::SW_MINIMIZE) ? 1 : 0;
 }
 
-int setWndDestroy(core::RunningEngine& engine) {
-  return platform::PostMessage(MainWindowOf(engine), platform::WM_CLOSE, 0, 0) ? 1 : 0;
+int RunningEngine::setWndDestroy() {
+  return platform::PostMessage(MainWindowOf(*this), platform::WM_CLOSE, 0, 0) ? 1 : 0;
 }
 
-int showLoginWnd(core::RunningEngine& engine) {
-  platform::HWND window = MainWindowOf(engine);
+int RunningEngine::showLoginWnd() {
+  platform::HWND window = MainWindowOf(*this);
   platform::ShowWindow(window, platform::SW_SHOWNORMAL);
-  platform::SetWindowPos(window, platform::HWND_TOP, 0, 0, kMainWindowWidth, kMainWindowHeight,
+  platform::SetWindowPos(window, platform::HWND_TOP, 0, 0, kLoginWidth, kLoginHeight,
                          platform::SWP_FRAMECHANGED);
   centerWindow(window);
   return 1;
 }
 
-int showFullScreen(core::RunningEngine& engine) {
-  platform::HWND window = MainWindowOf(engine);
+int RunningEngine::showFullScreen() {
+  platform::HWND window = MainWindowOf(*this);
   const int width = platform::GetSystemMetrics(platform::SM_CXSCREEN);
   const int height = platform::GetSystemMetrics(platform::SM_CYSCREEN);
   platform::ShowWindow(window, platform::SW_HIDE);
@@ -52,7 +55,8 @@ int showFullScreen(core::RunningEngine& engine) {
   return 1;
 }
 
-bool centerWindow(platform::HWND window) {
+bool RunningEngine::centerWindow(void* handle) {
+  const auto window = static_cast<platform::HWND>(handle);
   platform::RECT rect;
   if (!platform::GetWindowRect(window, &rect)) return false;
   platform::RECT area;
@@ -83,4 +87,4 @@ bool centerWindow(platform::HWND window) {
       platform::SWP_NOSIZE | platform::SWP_NOZORDER | platform::SWP_NOACTIVATE);
 }
 
-}  // namespace shell
+}  // namespace core
