@@ -103,6 +103,19 @@ bool RouteMessage(Handler* handler, const MessageRoute<Handler> (&routes)[N],
   return false;
 }
 
+// The base of a handler whose message groups are its table Handler::kRoutes: the first group
+// that matches a message's name (in table order) takes it, and that group's body runs at once.
+template <typename Handler>
+class RoutedDelegate : public ProcessMessageDelegate {
+ public:
+  bool OnProcessMessageReceived(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
+                                CefProcessId sourceProcess,
+                                CefRefPtr<CefProcessMessage> message) override {
+    return RouteMessage(static_cast<Handler*>(this), Handler::kRoutes, client, browser,
+                        sourceProcess, message);
+  }
+};
+
 // The hop of a body to its thread. On thread it answers false and the caller does its work.
 // Elsewhere it posts body(client, browser, source, forward) to thread, the task holding
 // references to the handler and the four values until it has run, and answers true: the

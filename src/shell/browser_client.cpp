@@ -1,5 +1,7 @@
 #include "shell/browser_client.h"
 
+#include <curl/curl.h>
+
 #include <algorithm>
 #include <cassert>
 #include <cstdio>
@@ -28,26 +30,14 @@ constexpr char kTokenKey[] = "Token";
 // Ends the engine's message loop; the program entry then goes on to shut down.
 void QuitMessageLoop() { CefQuitMessageLoop(); }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Every "%" followed by two hexadecimal digits becomes the byte they name; the rest is kept.
+// Every "%XX" becomes the byte it names, as libcurl decodes addresses; empty when decoding
+// fails.
 std::string PercentDecode(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-        HexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
+  int length = 0;
+  char* decoded = curl_easy_unescape(nullptr, text.data(), static_cast<int>(text.size()), &length);
+  if (decoded == nullptr) return std::string();
+  std::string out(decoded, static_cast<size_t>(length));
+  curl_free(decoded);
   return out;
 }
 
@@ -254,7 +244,7 @@ CefRefPtr<CefResourceHandler> BrowserClient::localFileAnswer(const CefURLParts& 
   std::string file = folder + path;
   if (LeavesFolder(path) || !core::PathExists(file)) {
     const std::string decoded = PercentDecode(path);
-    if (LeavesFolder(decoded)) return nullptr;
+    if (decoded.empty() || LeavesFolder(decoded)) return nullptr;
     file = folder + decoded;
     if (!core::PathExists(file)) return nullptr;
   }

@@ -40,6 +40,16 @@ class BrowserClientTest : public ClientTest {
     platform::RunUntilIdle();
     return client_->created.size() > before ? client_->created.back() : nullptr;
   }
+
+  // In debug mode: the main browser, and a popup browser its page opened.
+  void createMainAndPopup(CefRefPtr<CefBrowser>& main, CefRefPtr<CefBrowser>& popup) {
+    engine_.debugMode = true;
+    main = createMainBrowser();
+    ASSERT_TRUE(main);
+    popup = openFromPage(main, u"http://www.brevalle.test/help.html");
+    ASSERT_TRUE(popup);
+    EXPECT_TRUE(popup->IsPopup());
+  }
 };
 
 TEST_F(BrowserClientTest, StartsAtTheLoginPageOfTheLocalOrigin) {
@@ -88,12 +98,9 @@ TEST_F(BrowserClientTest, TheFirstBrowserIsTheMainBrowserWithOrWithoutTheMainWin
 }
 
 TEST_F(BrowserClientTest, ClosingAPopupKeepsTheLoopRunningUntilTheLastBrowserHasClosed) {
-  engine_.debugMode = true;
-  CefRefPtr<CefBrowser> main = createMainBrowser();
-  ASSERT_TRUE(main);
-  CefRefPtr<CefBrowser> popup = openFromPage(main, u"http://www.brevalle.test/help.html");
-  ASSERT_TRUE(popup);
-  EXPECT_TRUE(popup->IsPopup());
+  CefRefPtr<CefBrowser> main;
+  CefRefPtr<CefBrowser> popup;
+  ASSERT_NO_FATAL_FAILURE(createMainAndPopup(main, popup));
 
   popup->GetHost()->CloseBrowser(false);
   platform::RunUntilIdle();
@@ -140,11 +147,9 @@ TEST_F(BrowserClientTest, OutsideDebugModePopupsGoToTheSystemBrowserAsWebAddress
 }
 
 TEST_F(BrowserClientTest, CloseAllBrowsersFromAnotherThreadClosesOnTheUiThread) {
-  engine_.debugMode = true;
-  CefRefPtr<CefBrowser> main = createMainBrowser();
-  ASSERT_TRUE(main);
-  CefRefPtr<CefBrowser> popup = openFromPage(main, u"http://www.brevalle.test/help.html");
-  ASSERT_TRUE(popup);
+  CefRefPtr<CefBrowser> main;
+  CefRefPtr<CefBrowser> popup;
+  ASSERT_NO_FATAL_FAILURE(createMainAndPopup(main, popup));
 
   std::thread worker([this] { client_->closeAllBrowsers(false); });
   worker.join();

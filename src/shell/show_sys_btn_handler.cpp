@@ -2,26 +2,10 @@
 
 #include <cassert>
 
-#include "db/text_constants.h"
 #include "platform/window.h"
 #include "shell/browser_client.h"
 
 namespace shell {
-namespace {
-
-const handlers::MessageRoute<ShowSysBtnHandler> kRoutes[] = {
-    {sql::kMsgShowSysBtn, &ShowSysBtnHandler::onShowSysBtn},
-};
-
-}  // namespace
-
-bool ShowSysBtnHandler::OnProcessMessageReceived(CefRefPtr<CefClient> client,
-                                                 CefRefPtr<CefBrowser> browser,
-                                                 CefProcessId sourceProcess,
-                                                 CefRefPtr<CefProcessMessage> message) {
-  return handlers::RouteMessage(this, kRoutes, client, browser, sourceProcess, message);
-}
-
 void ShowSysBtnHandler::onShowSysBtn(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
                                      CefProcessId sourceProcess,
                                      CefRefPtr<CefProcessMessage> message) {

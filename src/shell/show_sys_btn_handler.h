@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "db/text_constants.h"
 #include "handlers/process_message_delegate.h"
 
 namespace shell {
@@ -13,19 +14,19 @@ namespace shell {
 inline constexpr uint16_t kShowSysButtonsCommand = 32003;
 inline constexpr uint16_t kHideSysButtonsCommand = 32004;
 
-class ShowSysBtnHandler : public handlers::ProcessMessageDelegate {
+class ShowSysBtnHandler : public handlers::RoutedDelegate<ShowSysBtnHandler> {
  public:
-  // Takes "JsExt.ShowSysBtn" and the names beginning with "JsExt.ShowSysBtn#".
-  bool OnProcessMessageReceived(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
-                                CefProcessId sourceProcess,
-                                CefRefPtr<CefProcessMessage> message) override;
-
   // With exactly one boolean argument show: posts WM_COMMAND with kShowSysButtonsCommand (show
   // true) or kHideSysButtonsCommand to the main window of client (a BrowserClient) and answers
   // [true] when it was posted, [false] when there is no such window. With other arguments
   // nothing is done and nothing answered; without a browser nothing is answered.
   void onShowSysBtn(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
                     CefProcessId sourceProcess, CefRefPtr<CefProcessMessage> message);
+
+  // Takes "JsExt.ShowSysBtn" and the names beginning with "JsExt.ShowSysBtn#".
+  static constexpr handlers::MessageRoute<ShowSysBtnHandler> kRoutes[] = {
+      {sql::kMsgShowSysBtn, &ShowSysBtnHandler::onShowSysBtn},
+  };
 };
 
 void RegisterShowSysBtnHandler(handlers::ProcessMessageDelegateSet& set);

@@ -1,16 +1,7 @@
 #include "shell/zoom_level_handler.h"
 
-#include "db/text_constants.h"
-
 namespace shell {
 namespace {
-
-using handlers::MessageRoute;
-
-const MessageRoute<ZoomLevelHandler> kRoutes[] = {
-    {handlers::PlainPrefix(sql::kMsgGetZoomLevel), &ZoomLevelHandler::onGetZoomLevel},
-    {handlers::PlainPrefix(sql::kMsgSetZoomLevel), &ZoomLevelHandler::onSetZoomLevel},
-};
 
 void Answer(const CefRefPtr<CefBrowser>& browser, const CefRefPtr<CefProcessMessage>& request,
             bool ok, double level) {
@@ -21,13 +12,6 @@ void Answer(const CefRefPtr<CefBrowser>& browser, const CefRefPtr<CefProcessMess
 }
 
 }  // namespace
-
-bool ZoomLevelHandler::OnProcessMessageReceived(CefRefPtr<CefClient> client,
-                                                CefRefPtr<CefBrowser> browser,
-                                                CefProcessId sourceProcess,
-                                                CefRefPtr<CefProcessMessage> message) {
-  return handlers::RouteMessage(this, kRoutes, client, browser, sourceProcess, message);
-}
 
 void ZoomLevelHandler::onGetZoomLevel(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
                                       CefProcessId sourceProcess,

@@ -4,6 +4,7 @@
 // step of the keyboard. The work runs on the UI thread; a call from another thread is carried
 // over to it.
 
+#include "db/text_constants.h"
 #include "handlers/process_message_delegate.h"
 #include "platform/cef_browser.h"
 
@@ -12,14 +13,8 @@ namespace shell {
 // The zoom level changes by this much per step; 0 is the normal size.
 inline constexpr double kZoomStep = 0.5;
 
-class ZoomLevelHandler : public handlers::ProcessMessageDelegate {
+class ZoomLevelHandler : public handlers::RoutedDelegate<ZoomLevelHandler> {
  public:
-  // Takes the names beginning with "JsExt.GetZoomLevel", then those beginning with
-  // "JsExt.SetZoomLevel"; declines the others.
-  bool OnProcessMessageReceived(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
-                                CefProcessId sourceProcess,
-                                CefRefPtr<CefProcessMessage> message) override;
-
   // Without arguments: answers [true, the browser's zoom level]. With any argument:
   // [false, 0.0]. Without a browser nothing is answered.
   void onGetZoomLevel(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
@@ -29,6 +24,13 @@ class ZoomLevelHandler : public handlers::ProcessMessageDelegate {
   // nothing is answered.
   void onSetZoomLevel(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
                       CefProcessId sourceProcess, CefRefPtr<CefProcessMessage> message);
+
+  // Takes the names beginning with "JsExt.GetZoomLevel", then those beginning with
+  // "JsExt.SetZoomLevel".
+  static constexpr handlers::MessageRoute<ZoomLevelHandler> kRoutes[] = {
+      {handlers::PlainPrefix(sql::kMsgGetZoomLevel), &ZoomLevelHandler::onGetZoomLevel},
+      {handlers::PlainPrefix(sql::kMsgSetZoomLevel), &ZoomLevelHandler::onSetZoomLevel},
+  };
 };
 
 void RegisterZoomLevelHandler(handlers::ProcessMessageDelegateSet& set);
