@@ -1,0 +1,139 @@
+#pragma once
+// BrowserClient: the browser-side client of the program's browser window. It hands the engine
+// its handler interfaces, keeps the main browser and the popups, ends the engine's message loop
+// once the last of them has closed, routes the pages' process messages to the message handlers
+// and answers the local pseudo-origin from the program folder. The main window creates the one
+// client and holds it for the rest of the process; each engine operation runs on the engine
+// thread its interface names, the getters on any thread.
+
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/running_engine.h"
+#include "handlers/process_message_delegate.h"
+#include "platform/cef_browser.h"
+#include "platform/cef_client.h"
+#include "platform/cef_request.h"
+#include "platform/cef_resource_handler.h"
+#include "platform/window.h"
+
+namespace shell {
+
+class BrowserClient : public CefClient,
+                      public CefContextMenuHandler,
+                      public CefDisplayHandler,
+                      public CefDownloadHandler,
+                      public CefDragHandler,
+                      public CefGeolocationHandler,
+                      public CefKeyboardHandler,
+                      public CefLifeSpanHandler,
+                      public CefLoadHandler,
+                      public CefRequestHandler,
+                      public CefJSDialogHandler {
+ public:
+  // Registers the message handlers. engine supplies the debug and online flags, the program
+  // folder, the file-type detector and the single-sign-on token store; it must outlive the
+  // client.
+  explicit BrowserClient(core::RunningEngine& engine = core::RunningEngine::instance());
+  BrowserClient(const BrowserClient&) = delete;
+  BrowserClient& operator=(const BrowserClient&) = delete;
+
+  // The main window: the main browser's window lives in it and it hears WM_SIZE once that
+  // browser exists; the title-bar button handler posts its commands to it. Set once, right
+  // after the client is created; null until then.
+  void setMainWindow(platform::HWND window);
+  platform::HWND getMainWindow() const;
+  // The first browser created with this client; null before it exists and after it closed.
+  CefRefPtr<CefBrowser> getBrowser() const;
+  // True once the engine has been asked to close the main browser; stays true.
+  bool isClosing() const;
+  // The address the main browser starts at: "webteacher/login.html" on the local pseudo-origin.
+  std::string getStartUrl() const;
+  // The full path of the last completed download; empty while there is none.
+  std::string getLastDownloadFile() const;
+  // Asks every popup, then the main browser, to close. Off the UI thread the request is carried
+  // over to UI and happens there.
+  void closeAllBrowsers(bool force);
+
+  // --- CefClient. Every handler is this object.
+  CefRefPtr<CefContextMenuHandler> GetContextMenuHandler() override { return this; }
+  CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
+  CefRefPtr<CefDownloadHandler> GetDownloadHandler() override { return this; }
+  CefRefPtr<CefDragHandler> GetDragHandler() override { return this; }
+  CefRefPtr<CefGeolocationHandler> GetGeolocationHandler() override { return this; }
+  CefRefPtr<CefJSDialogHandler> GetJSDialogHandler() override { return this; }
+  CefRefPtr<CefKeyboardHandler> GetKeyboardHandler() override { return this; }
+  CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
+  CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
+  CefRefPtr<CefRequestHandler> GetRequestHandler() override { return this; }
+
+  // UI. Offers message to the message handlers in turn until one takes it; answers whether one
+  // did. A message no handler takes is dropped without an answer.
+  bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId sourceProcess,
+                                CefRefPtr<CefProcessMessage> message) override;
+
+  // --- CefLifeSpanHandler.
+
+  // Any thread. In debug mode answers false: the popup opens as a browser of this client.
+  // Otherwise the target (only an http or https address) goes to the system's web browser and
+  // the answer is true: no popup browser is made.
+  bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                     const std::u16string& targetUrl,
+                     const std::u16string& targetFrameName) override;
+  // UI. The first browser becomes the main browser (and the main window, when set, hears
+  // WM_SIZE); a later popup joins the popup list. Counts the browser as live.
+  void OnAfterCreated(CefRefPtr<CefBrowser> browser) override;
+  // UI. For the main browser: tells its host that the main window will close and marks the
+  // client closing. Always false: the engine goes on closing.
+  bool DoClose(CefRefPtr<CefBrowser> browser) override;
+  // UI. Forgets the browser; when it was the last live one, ends the engine's message loop.
+  void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
+
+  // --- CefLoadHandler.
+  void OnLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame) override;
+  void OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                 int httpStatusCode) override;
+
+  // --- CefRequestHandler.
+
+  // IO. An address on the local pseudo-origin is answered from the program folder: a ".tpl"
+  // page rendered for the address's query, a "Range" request with its bytes, any other file
+  // whole; a path that is missing, cannot be read or leaves the program folder gets no answer.
+  // In the single-sign-on frame, the service's single-sign-on page stores the token of its
+  // query and is answered with the local success page. Other addresses get no answer: the
+  // engine loads them itself.
+  CefRefPtr<CefResourceHandler> GetResourceHandler(CefRefPtr<CefBrowser> browser,
+                                                   CefRefPtr<CefFrame> frame,
+                                                   CefRefPtr<CefRequest> request) override;
+
+ private:
+  // The answers for the local pseudo-origin and for the single-sign-on frame.
+  CefRefPtr<CefResourceHandler> localFileAnswer(const CefURLParts& url,
+                                                const CefRefPtr<CefRequest>& request);
+  CefRefPtr<CefResourceHandler> singleSignOnAnswer(const std::u16string& url);
+  // The page of the ".tpl" file at path rendered for query, as a stream; null when it renders
+  // to nothing.
+  static CefRefPtr<CefStreamReader> renderTemplateStream(const std::string& path,
+                                                         const std::string& query);
+
+  core::RunningEngine& engine_;
+  // Filled while the client is built, then only read.
+  handlers::ProcessMessageDelegateSet delegates_;
+  const std::string startUrl_;
+
+  // Re-entrant: OnAfterCreated sends WM_SIZE while it holds the lock, and the main window's
+  // handling of it asks the client for its browser.
+  mutable std::recursive_mutex lock_;
+  CefRefPtr<CefBrowser> mainBrowser_;          // guarded by lock_
+  int mainBrowserId_ = 0;                      // guarded by lock_
+  std::vector<CefRefPtr<CefBrowser>> popups_;  // guarded by lock_
+  platform::HWND mainWindow_ = nullptr;        // guarded by lock_
+  int liveBrowsers_ = 0;                       // guarded by lock_
+  bool closing_ = false;                       // guarded by lock_
+  std::string lastDownloadFile_;               // guarded by lock_
+  std::set<std::u16string> devToolsUrls_;      // guarded by lock_
+};
+
+}  // namespace shell

@@ -1,0 +1,187 @@
+#include "shell/resource_answers.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "core/running_engine.h"
+#include "core/text.h"
+
+namespace shell {
+namespace {
+
+struct MimeEntry {
+  const char* extension;
+  const char* mimeType;
+};
+
+// Tested in this order.
+constexpr MimeEntry kMimeTable[] = {
+    {"tpl", "text/html"},
+    {"html", "text/html"},
+    {"htm", "text/html"},
+    {"css", "text/css"},
+    {"js", "application/javascript"},
+    {"jpg", "image/jpg"},
+    {"png", "image/png"},
+    {"gif", "image/gif"},
+    {"wav", "audio/x-wav"},
+    {"webm", "video/webm"},
+    {"swf", "application/x-shockwave-flash"},
+};
+
+// A regular file opened for reading, with its size; closed by the destructor.
+class OpenFile {
+ public:
+  explicit OpenFile(const std::string& path) {
+    // A folder, a pipe or a device is never an answer: only regular files are opened, and the
+    // test comes first so that opening a pipe cannot block.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))) close();
+    size_ = fd_ >= 0 ? static_cast<int64_t>(info.st_size) : 0;
+  }
+  ~OpenFile() { close(); }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  bool isOpen() const { return fd_ >= 0; }
+  int64_t size() const { return size_; }
+  // Hands the descriptor to the caller.
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  void close() {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  }
+
+  int fd_ = -1;
+  int64_t size_ = 0;
+};
+
+// Answers count bytes of a file from offset, read as the engine asks for them. The length is
+// not declared, as with a stream answer; a file cut short while it is read ends the body there.
+class FileSliceHandler : public CefResourceHandler {
+ public:
+  FileSliceHandler(int status, const std::string& mimeType, CefResponse::HeaderMap headers, int fd,
+                   int64_t offset, int64_t count)
+      : status_(status),
+        mimeType_(core::AnsiToWide(mimeType)),
+        headers_(std::move(headers)),
+        fd_(fd),
+        offset_(offset),
+        remaining_(count) {}
+  ~FileSliceHandler() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  void GetResponseHeaders(CefRefPtr<CefResponse> response, int64_t& responseLength) override {
+    response->SetStatus(status_);
+    response->SetMimeType(mimeType_);
+    if (!headers_.empty()) response->SetHeaderMap(headers_);
+    responseLength = -1;
+  }
+
+  bool ReadResponse(void* dataOut, int bytesToRead, int& bytesRead) override {
+    bytesRead = 0;
+    if (fd_ < 0 || bytesToRead <= 0 || remaining_ <= 0) return false;
+    const size_t want = static_cast<size_t>(std::min<int64_t>(bytesToRead, remaining_));
+    ssize_t got;
+    do {
+      got = ::pread(fd_, dataOut, want, offset_);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+      remaining_ = 0;
+      return false;
+    }
+    offset_ += got;
+    remaining_ -= got;
+    bytesRead = static_cast<int>(got);
+    return true;
+  }
+
+ private:
+  const int status_;
+  const std::u16string mimeType_;
+  const CefResponse::HeaderMap headers_;
+  const int fd_;
+  int64_t offset_;
+  int64_t remaining_;
+};
+
+// The value of a range bound as the service's pages send it: leading digits in decimal,
+// 0 when there are none, the largest value when there are too many.
+int64_t RangeBound(const std::string& text) {
+  return static_cast<int64_t>(std::strtoll(text.c_str(), nullptr, 10));
+}
+
+std::u16string Wide(const std::string& text) { return core::AnsiToWide(text); }
+
+}  // namespace
+
+std::string ExtensionOfPath(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  return dot == std::string::npos ? std::string() : path.substr(dot + 1);
+}
+
+std::string MimeTypeForExtension(const std::string& extension) {
+  for (const MimeEntry& entry : kMimeTable) {
+    if (extension == entry.extension) return entry.mimeType;
+  }
+  return std::string();
+}
+
+std::string MimeTypeOfFile(core::RunningEngine& engine, const std::string& path) {
+  std::string type = MimeTypeForExtension(ExtensionOfPath(path));
+  if (type.empty()) type = engine.getMimeType(path);
+  return type.empty() ? "text/plain" : type;
+}
+
+CefRefPtr<CefResourceHandler> FileAnswer(const std::string& path, const std::string& mimeType) {
+  OpenFile file(path);
+  if (!file.isOpen() || file.size() == 0) return nullptr;
+  const int64_t size = file.size();
+  return new FileSliceHandler(200, mimeType, {}, file.release(), 0, size);
+}
+
+CefRefPtr<CefResourceHandler> RangeAnswer(const std::string& path, const std::string& mimeType,
+                                          const std::string& rangeValue) {
+  std::string rest = rangeValue;
+  const size_t unit = rest.find("bytes=");
+  if (unit == std::string::npos) return nullptr;
+  rest.erase(unit, 6);
+  std::vector<std::string> bounds;
+  core::SplitString(bounds, rest, "-", true);
+  if (bounds.size() != 2) return nullptr;
+
+  OpenFile file(path);
+  if (!file.isOpen()) return nullptr;
+  const int64_t size = file.size();
+  const int64_t start = RangeBound(bounds[0]);
+  int64_t end = bounds[1].empty() ? size - 1 : RangeBound(bounds[1]);
+  // The answer stays within the file: the end is cut to the last byte, and a start beyond it
+  // (or beyond the end asked for) has nothing to answer. An empty file has no last byte.
+  end = std::min(end, size - 1);
+  if (start < 0 || start > end) return nullptr;
+
+  const int64_t count = end - start + 1;
+  const std::string startText = core::Int64ToString(start);
+  const std::string endText = core::Int64ToString(end);
+  CefResponse::HeaderMap headers;
+  headers.emplace(u"Content-Range",
+                  Wide("bytes " + startText + "-" + endText + "/" + core::Int64ToString(size)));
+  headers.emplace(u"Accept-Ranges", u"bytes");
+  headers.emplace(u"Content-Length", Wide(core::Int64ToString(count)));
+  headers.emplace(u"Content-Transfer-Encoding", u"binary");
+  return new FileSliceHandler(206, mimeType, std::move(headers), file.release(), start, count);
+}
+
+}  // namespace shell
