@@ -17,6 +17,7 @@
 #include "platform/cef_app.h"
 #include "platform/cef_thread.h"
 #include "platform/system_opener.h"
+#include "shell/main_window.h"
 #include "shell/process_message_delegates.h"
 #include "shell/resource_answers.h"
 
@@ -26,9 +27,6 @@ namespace {
 constexpr char kStartPage[] = "webteacher/login.html";
 constexpr char kSsoSuccessPage[] = "/webteacher/sso_success.html";
 constexpr char kTokenKey[] = "Token";
-
-// Ends the engine's message loop; the program entry then goes on to shut down.
-void QuitMessageLoop() { CefQuitMessageLoop(); }
 
 // Every "%XX" becomes the byte it names, as libcurl decodes addresses; empty when decoding
 // fails.
@@ -195,7 +193,7 @@ void BrowserClient::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
     }
     last = --liveBrowsers_ == 0;
   }
-  if (last) QuitMessageLoop();
+  if (last) AppQuitMessageLoop();
 }
 
 void BrowserClient::OnLoadStart(CefRefPtr<CefBrowser> /*browser*/, CefRefPtr<CefFrame> /*frame*/) {

@@ -5,12 +5,14 @@
 #include <mutex>
 #include <string>
 
+#include "core/text.h"
 #include "db/exception.h"
 #include "db/record_set.h"
 #include "platform/cef_app.h"
 #include "platform/cef_client.h"
 #include "platform/cef_thread.h"
 #include "platform/message_box.h"
+#include "shell/browser_client.h"
 #include "shell/update_check.h"
 #include "shell/version_info.h"
 
@@ -23,77 +25,6 @@ using platform::LPARAM;
 using platform::LRESULT;
 using platform::RECT;
 using platform::WPARAM;
-
-// The address of the local pseudo-origin's login page.
-constexpr char16_t kStartUrl[] = u"http://brevalle.local/webteacher/login.html";
-
-// The main window's browser client until the full client lands: it keeps the main browser,
-// lays the window out once the browser exists, and tells the window that the browser is
-// closing, so that the close prompt runs once and the second WM_CLOSE destroys the window.
-// UI thread; the lock is re-entrant because OnAfterCreated sends WM_SIZE while holding it and
-// the window asks for the browser.
-class MainWindowClient : public CefClient, public CefLifeSpanHandler {
- public:
-  void setMainWindow(HWND window) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    mainWindow_ = window;
-  }
-  HWND getMainWindow() {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    return mainWindow_;
-  }
-  CefRefPtr<CefBrowser> getBrowser() {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    return browser_;
-  }
-  bool isClosing() {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    return closing_;
-  }
-  std::u16string getStartUrl() const { return kStartUrl; }
-  // Downloads are not taken yet.
-  std::u16string getLastDownloadFile() const { return std::u16string(); }
-
-  CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
-
-  void OnAfterCreated(CefRefPtr<CefBrowser> browser) override {
-    assert(CurrentlyOn(TID_UI));
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (!browser_) {
-      browser_ = browser;
-      browserId_ = browser->GetIdentifier();
-      if (mainWindow_ != nullptr) {
-        platform::SendMessage(mainWindow_, platform::WM_SIZE, platform::SIZE_RESTORED, 0);
-      }
-    }
-    ++liveBrowsers_;
-  }
-
-  bool DoClose(CefRefPtr<CefBrowser> browser) override {
-    assert(CurrentlyOn(TID_UI));
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (browser->GetIdentifier() == browserId_) {
-      browser->GetHost()->ParentWindowWillClose();
-      closing_ = true;
-    }
-    return false;
-  }
-
-  void OnBeforeClose(CefRefPtr<CefBrowser> browser) override {
-    assert(CurrentlyOn(TID_UI));
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (browser->GetIdentifier() == browserId_) browser_ = nullptr;
-    if (--liveBrowsers_ == 0) AppQuitMessageLoop();
-  }
-
- private:
-  std::recursive_mutex mutex_;
-  HWND mainWindow_ = nullptr;      // guarded by mutex_
-  CefRefPtr<CefBrowser> browser_;  // guarded by mutex_
-  int browserId_ = 0;              // guarded by mutex_
-  bool closing_ = false;           // guarded by mutex_
-  int liveBrowsers_ = 0;           // guarded by mutex_
-};
 
 // Stand-in for the engine's upload-queue check until the upload handlers land: results and
 // shared dubbings of the current user's database that are ready and not yet sent. (The
@@ -141,7 +72,7 @@ constexpr uint32_t kBrowserWindowStyle = platform::WS_CHILD | platform::WS_CLIPC
 struct WindowState {
   core::RunningEngine* engine = nullptr;
   // Kept for the rest of the process: the browser closes after the window is gone.
-  CefRefPtr<MainWindowClient> client;
+  CefRefPtr<BrowserClient> client;
   HWND buttons[kSysButtonCount] = {};
 };
 
@@ -171,7 +102,7 @@ HWND BrowserWindow() {
 
 LRESULT OnCreate(HWND window) {
   WindowState& s = state();
-  s.client = new MainWindowClient;
+  s.client = new BrowserClient(*s.engine);
   s.client->setMainWindow(window);
   RECT client;
   platform::GetClientRect(window, &client);
@@ -185,7 +116,8 @@ LRESULT OnCreate(HWND window) {
   CefWindowInfo info;
   info.SetAsChild(window, client);
   info.style = kBrowserWindowStyle;
-  CefBrowserHost::CreateBrowser(info, s.client, s.client->getStartUrl(), CefBrowserSettings());
+  CefBrowserHost::CreateBrowser(info, s.client, core::AnsiToWide(s.client->getStartUrl()),
+                                CefBrowserSettings());
   return 0;
 }
 
@@ -263,9 +195,10 @@ LRESULT OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
       return 0;
     case kDownloadDoneCommand:
       if (s.client) {
-        platform::MessageBox(
-            window, u"File \"" + s.client->getLastDownloadFile() + u"\" downloaded successfully.",
-            u"File Download", platform::MB_OK | platform::MB_ICONINFORMATION);
+        platform::MessageBox(window,
+                             u"File \"" + core::AnsiToWide(s.client->getLastDownloadFile()) +
+                                 u"\" downloaded successfully.",
+                             u"File Download", platform::MB_OK | platform::MB_ICONINFORMATION);
       }
       return 0;
     case kShowSysButtonsCommand:
