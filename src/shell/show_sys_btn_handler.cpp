@@ -23,7 +23,7 @@ void ShowSysBtnHandler::onShowSysBtn(CefRefPtr<CefClient> client, CefRefPtr<CefB
   bool posted = false;
   auto* owner = dynamic_cast<BrowserClient*>(client.get());
   if (platform::HWND window = owner ? owner->getMainWindow() : nullptr) {
-    const uint16_t command = show ? kShowSysButtonsCommand : kHideSysButtonsCommand;
+    const int command = show ? kShowSysButtonsCommand : kHideSysButtonsCommand;
     posted = platform::PostMessage(window, platform::WM_COMMAND, command, 0);
   }
   CefRefPtr<CefProcessMessage> answer = handlers::CreateAnswer(message);

@@ -7,12 +7,9 @@
 
 #include "db/text_constants.h"
 #include "handlers/process_message_delegate.h"
+#include "shell/main_window.h"
 
 namespace shell {
-
-// The main window's commands that show and hide its title-bar buttons.
-inline constexpr uint16_t kShowSysButtonsCommand = 32003;
-inline constexpr uint16_t kHideSysButtonsCommand = 32004;
 
 class ShowSysBtnHandler : public handlers::RoutedDelegate<ShowSysBtnHandler> {
  public:
