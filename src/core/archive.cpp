@@ -119,20 +119,6 @@ size_t InflatedSizeGuess(size_t fileSize, size_t maxBytes) {
   return std::max<size_t>(1, fileSize > maxBytes / 10 ? maxBytes : fileSize * 10);
 }
 
-bool ReadWholeFile(const std::string& path, std::string* bytes) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                       &std::fclose);
-  if (!file) return false;
-  struct stat st;
-  if (::fstat(::fileno(file.get()), &st) == 0 && st.st_size > 0) {
-    bytes->reserve(static_cast<size_t>(st.st_size));
-  }
-  char buffer[65536];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes->append(buffer, got);
-  return !std::ferror(file.get());
-}
-
 // An entry name stays below the destination unless, read with "\" as "/", it is absolute,
 // starts with a drive letter or has a ".." part.
 bool StaysInside(std::string name) {

@@ -94,14 +94,22 @@ bool IsImageFile(const std::string& path) {
          (head[0] == 'G' && head[1] == 'I') || (head[0] == 0x89 && head[1] == 0x50);
 }
 
-bool ReadFileText(const std::string& path, std::string* out) {
+bool ReadWholeFile(const std::string& path, std::string* bytes) {
   FilePtr file(std::fopen(path.c_str(), "rb"));
   if (!file) return false;
-  std::string bytes;
+  struct stat st;
+  if (::fstat(::fileno(file.get()), &st) == 0 && st.st_size > 0) {
+    bytes->reserve(bytes->size() + static_cast<size_t>(st.st_size));
+  }
   char buffer[65536];
   size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, got);
-  if (std::ferror(file.get())) return false;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes->append(buffer, got);
+  return !std::ferror(file.get());
+}
+
+bool ReadFileText(const std::string& path, std::string* out) {
+  std::string bytes;
+  if (!ReadWholeFile(path, &bytes)) return false;
   out->append(bytes.c_str(), std::strlen(bytes.c_str()));
   return true;
 }

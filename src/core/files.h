@@ -46,6 +46,9 @@ double GetWavDurationSeconds(const std::string& path);
 // other or fewer bytes and for a file that cannot be opened.
 bool IsImageFile(const std::string& path);
 
+// Appends every byte of the file at path to *bytes. False when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::string* bytes);
+
 // Reads the whole file and appends its bytes up to the first zero byte to out. False when the
 // file cannot be opened or read to its end.
 bool ReadFileText(const std::string& path, std::string* out);

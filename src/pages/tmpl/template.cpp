@@ -35,13 +35,6 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string UpperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 // The text under the empty name in the first row; empty when there is none.
 std::string_view RowsText(const Rows& rows) {
   if (rows.empty()) return {};

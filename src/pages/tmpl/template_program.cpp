@@ -62,12 +62,6 @@ struct Block {
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-void UpperAscii(std::string* text) {
-  for (char& c : *text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-}
-
 const TagKind* FindKind(std::string_view tagName) {
   for (const TagKind& kind : kTagKinds) {
     if (kind.tagName == tagName) return &kind;
@@ -129,7 +123,7 @@ Tag ReadTag(std::string_view raw) {
     if (kept == kNone) throw std::out_of_range("Empty value in tag");
     token.erase(kept + 1);
     // An include's file name keeps its case.
-    if (word != "TMPL_INCLUDE") UpperAscii(&token);
+    if (word != "TMPL_INCLUDE") token = UpperAscii(std::move(token));
 
     // The rules apply in this order and later ones may overrule earlier ones.
     if (FindKind(token) != nullptr) word = token;
@@ -469,6 +463,13 @@ Program LoadProgram(const std::string& fileName) {
     expanded.append(program.text, copied, kNone);
     program.text = std::move(expanded);
   }
+}
+
+std::string UpperAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
 }
 
 }  // namespace tmpl

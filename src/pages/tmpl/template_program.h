@@ -51,4 +51,7 @@ struct Program {
 // carry `fileName`, also for errors inside included text.
 Program LoadProgram(const std::string& fileName);
 
+// Upper-cases the ASCII letters only, whatever the locale: tag words and variable names.
+std::string UpperAscii(std::string text);
+
 }  // namespace tmpl
