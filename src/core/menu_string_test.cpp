@@ -22,7 +22,7 @@ class MenuStringTest : public ::testing::Test {
   }
 
   std::vector<std::string> storedMenus() {
-    return testsupport::InitializeInfoValues(engine_.userDatabase(), "menuString");
+    return testsupport::InitializeInfoValues(engine_.openUserDatabase().getHandle(), "menuString");
   }
 
   testsupport::TempDir dir_;
@@ -39,10 +39,10 @@ TEST_F(MenuStringTest, AddsTheRowOnceAndThenReplacesItsText) {
 
 TEST_F(MenuStringTest, CreatesAMissingTable) {
   openUser3Database();
-  sql::Table table(engine_.userDatabase().getHandle(), "ovt_initializeInfo",
+  sql::Table table(engine_.openUserDatabase().getHandle(), "ovt_initializeInfo",
                    sql::kOvtInitializeInfo);
   ASSERT_TRUE(table.exists());
-  sql::Table(engine_.userDatabase().getHandle(), "dropper", nullptr)
+  sql::Table(engine_.openUserDatabase().getHandle(), "dropper", nullptr)
       .query("drop table ovt_initializeInfo");
   ASSERT_FALSE(table.exists());
   engine_.setMenuString("menu");

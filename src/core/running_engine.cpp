@@ -60,17 +60,6 @@ bool IsReady(const sql::Database& database, const std::atomic<bool>& ready) {
   return database.isOpen() && ready.load();
 }
 
-// Under the database's opener lock: unless it is ready, opens the file at ansiPath into
-// database with open, which also brings its schema up to date.
-void OpenLocked(sql::Database& database, std::atomic<bool>& ready,
-                bool (*open)(sql::Database&, const std::string&), const std::string& ansiPath) {
-  if (IsReady(database, ready)) return;  // another caller opened it while we waited
-  ready.store(false);
-  open(database, AnsiToUtf8(ansiPath));
-  // Also after a failure part-way: the tables done so far stay usable for the rest of the run.
-  ready.store(database.isOpen());
-}
-
 }  // namespace
 
 bool operator<(const UnitKey& a, const UnitKey& b) {
@@ -183,6 +172,7 @@ void RunningEngine::shutDown() {
   try {
     std::lock_guard<std::mutex> lock(userDbLock_);
     userDb_.close();
+    setReadyUserDatabase(UserDatabase());
   } catch (const sql::Exception&) {
   }
   // Cleared as it is read, so a second shutdown releases nothing twice.
@@ -213,10 +203,13 @@ void RunningEngine::setSessionKey(int64_t key) {
 
 void RunningEngine::switchUser(int userId) {
   {
-    // Under the opener's lock: no open can come between the new id and the closed database.
     std::lock_guard<std::mutex> lock(userDbLock_);
-    curUserId_.store(userId);
+    // The old connection closes before the new id becomes visible: while the close waits for
+    // the old user's statement or transaction, that thread may still ask for its database and
+    // is answered the old one with the old id, never the new id with the old connection.
     userDb_.close();
+    setReadyUserDatabase(UserDatabase());
+    curUserId_.store(userId);
   }
   clearKeyWords();
   clearUserModules();
@@ -227,23 +220,42 @@ void RunningEngine::switchUser(int userId) {
 sql::Database& RunningEngine::openSystemDatabase() {
   if (IsReady(systemDb_, systemDbReady_)) return systemDb_;
   return withSystemDatabase([this](sql::Database& db) -> sql::Database& {
-    OpenLocked(db, systemDbReady_, &sql::OpenSystemDatabase,
-               programFolder_ + "/" + sql::kSysDbFile);
+    if (IsReady(db, systemDbReady_)) return db;  // another caller opened it while we waited
+    systemDbReady_.store(false);
+    sql::OpenSystemDatabase(db, AnsiToUtf8(programFolder_ + "/" + sql::kSysDbFile));
+    // Also after a failure part-way: the tables done so far stay usable for the rest of the run.
+    systemDbReady_.store(db.isOpen());
     return db;
   });
 }
 
-sql::Database& RunningEngine::openUserDatabase() {
-  if (IsReady(userDb_, userDbReady_)) return userDb_;
-  // switchUser closes the database without touching the ready flag, so the test above fails
-  // from the close on and every caller comes here until the new user's file is open.
-  return withUserDatabase([this](int userId, sql::Database& db) -> sql::Database& {
-    if (userId > 0) {
-      OpenLocked(db, userDbReady_, &sql::OpenUserDatabase,
-                 programFolder_ + "/" + std::to_string(userId) + ".db");
-    }
-    return db;
-  });
+UserDatabase RunningEngine::readyUserDatabase() const {
+  std::lock_guard<std::mutex> lock(readyUserDbLock_);
+  return readyUserDb_;
+}
+
+void RunningEngine::setReadyUserDatabase(const UserDatabase& database) {
+  std::lock_guard<std::mutex> lock(readyUserDbLock_);
+  readyUserDb_ = database;
+}
+
+UserDatabase RunningEngine::openUserDatabase() {
+  // The ready value was made by the opener from the connection it opened and the id it opened
+  // it for, so the two always belong together however a switch interleaves.
+  UserDatabase ready = readyUserDatabase();
+  if (ready.isOpen()) return ready;
+  std::lock_guard<std::mutex> lock(userDbLock_);
+  ready = readyUserDatabase();
+  if (ready.isOpen()) return ready;  // another caller opened it while we waited
+  const int userId = curUserId_.load();
+  if (userId <= 0) return UserDatabase();
+  sql::OpenUserDatabase(userDb_,
+                        AnsiToUtf8(programFolder_ + "/" + std::to_string(userId) + ".db"));
+  // Also after a failure part-way: the tables done so far stay usable until the next switch.
+  if (!userDb_.isOpen()) return UserDatabase();
+  ready = UserDatabase(userDb_.getHandle(), userId);
+  setReadyUserDatabase(ready);
+  return ready;
 }
 
 void RunningEngine::setLastLoginUserId(int userId) {
@@ -586,7 +598,7 @@ void RunningEngine::clearKeyWords() {
 // --- Menu cache
 
 void RunningEngine::setMenuString(const std::string& menu) {
-  sql::Database& database = openUserDatabase();
+  const UserDatabase database = openUserDatabase();
   if (!database.isOpen()) return;
   try {
     sql::Table table(database.getHandle(), "ovt_initializeInfo", sql::kOvtInitializeInfo);

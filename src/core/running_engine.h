@@ -17,6 +17,7 @@
 
 #include "core/curl_handle_pool.h"
 #include "core/jobs.h"
+#include "core/user_database.h"
 #include "core/worker_pool.h"
 #include "db/database.h"
 #include "platform/cef_browser.h"
@@ -152,8 +153,9 @@ class RunningEngine {
   // The logged-in user's id; -1 until a login.
   int getCurUserId() const { return curUserId_.load(); }
   // Makes userId current: closes the user database (waiting for a statement or transaction in
-  // progress on it) and empties both keyword maps and the module map, also when the id is the
-  // current one. Handles taken from the old connection fail from then on.
+  // progress on it), then stores the id, then empties both keyword maps and the module map,
+  // also when the id is the current one. While it waits, getCurUserId and openUserDatabase
+  // still answer the old user; handles taken for the old user fail from the close on.
   void switchUser(int userId);
 
   // The user texts of the login reply; empty, and the order type -1, until a login.
@@ -201,7 +203,9 @@ class RunningEngine {
   std::atomic<void*> mainWindow{nullptr};
 
   // --- The page's operations on the main window (natives setWndMin, setWndDestroy,
-  // showLoginWnd, showFullScreen). Any thread: the window calls are carried over to UI.
+  // showLoginWnd, showFullScreen). Any thread: the window calls are carried over to UI, and a
+  // caller off UI waits for UI, possibly holding a user database transaction; hence UI never
+  // waits for a database lock (the lock rule under Databases).
   // Minimises the main window. Answers 1 when it was visible before the call, else 0 (also
   // without a main window).
   int setWndMin();
@@ -220,15 +224,17 @@ class RunningEngine {
   // corner first. Answers false when window is not a window.
   static bool centerWindow(void* window);
 
-  // --- Databases. Database::isOpen never waits, and a handle taken from a connection fails
-  // with sql::Exception once that connection is closed or replaced, so a reader holding one
-  // never reaches a closed connection or another user's.
+  // --- Databases.
+  //
+  // Lock rule: the UI thread never waits for a database lock, because a job may hold a user
+  // database transaction while it waits for UI (a window operation, a message box). UI reads
+  // what it needs from a flag, or asks the FILE thread and gets the answer posted back.
 
-  // The system database "sys.db" and the current user's database. Open them only through
-  // openSystemDatabase / openUserDatabase, and close the user's only through switchUser (or
-  // shutDown).
+  // The system database "sys.db", opened only through openSystemDatabase.
   sql::Database& systemDatabase() { return systemDb_; }
-  sql::Database& userDatabase() { return userDb_; }
+  // The user database's state, for reading isOpen() and lastError() only: statements go
+  // through the handle openUserDatabase answers.
+  const sql::Database& userDatabase() const { return userDb_; }
 
   // Runs fn(systemDatabase()) holding the system-database lock, so that two first users
   // cannot open it at the same time. Answers what fn answers.
@@ -238,28 +244,20 @@ class RunningEngine {
     return fn(systemDb_);
   }
 
-  // Runs fn(current user id, userDatabase()) holding the lock that switchUser takes, so that
-  // no switch comes between fn's test of the id and its open. Lock order: this lock before
-  // the database's own; test userDatabase().isOpen() first and call this only when it is
-  // closed, never while holding a transaction of the user database.
-  template <typename Fn>
-  decltype(auto) withUserDatabase(Fn&& fn) {
-    std::lock_guard<std::mutex> lock(userDbLock_);
-    return fn(curUserId_.load(), userDb_);
-  }
-
   // The system database, opened on the first call: the file "sys.db" in the program folder
   // (created when missing) with its tables brought up to date. Later calls answer it at once.
   // Never none: callers test isOpen(). A failed open leaves it closed and the next call tries
   // again; a failure part-way through the update leaves it open with the tables done so far.
   // A caller that comes while another thread opens it waits and answers that open's result.
   sql::Database& openSystemDatabase();
-  // The same for the current user's database, "<user id>.db" in the program folder. With no
-  // user (id -1 or 0) nothing is opened and the closed database is answered. Take the handle
-  // right after the call: after a switchUser the database holds another user's connection.
-  // Both wait only while their database is closed or being opened, so a caller inside a
-  // transaction on the connection one of them answered never waits here.
-  sql::Database& openUserDatabase();
+  // The current user's database, "<user id>.db" in the program folder, opened and brought up
+  // to date on the first call after a switch; later calls answer it without a statement. The
+  // handle and the user id come together, so a handle taken for one user never reaches the
+  // next user's file: after switchUser its statements throw sql::Exception. Not open with no
+  // user (id -1 or 0), or when the open failed (the next call tries again). Only the first
+  // call after a switch waits (for the open, or for the switch's close); a caller inside a
+  // transaction of the user database is answered at once. UI: see the lock rule above.
+  UserDatabase openUserDatabase();
 
   // Write one value into the one row of ovt_system of the system database, adding the row
   // when there is none. Database failures are dropped: the value is then not written.
@@ -429,6 +427,8 @@ class RunningEngine {
   CURL* acquireFrom(const std::unique_ptr<CurlHandlePool>& pool);
   bool releaseTo(const std::unique_ptr<CurlHandlePool>& pool, CURL* handle);
   std::string getUserText(const std::string& field) const;
+  UserDatabase readyUserDatabase() const;
+  void setReadyUserDatabase(const UserDatabase& database);
   void setUserText(std::string& field, const std::string& text);
 
   // Configuration and start-up state: written on the main thread before other threads run.
@@ -463,15 +463,19 @@ class RunningEngine {
   mutable std::mutex updateLock_;
   UpdateInfo updateInfo_;  // guarded by updateLock_
 
-  // The current user id changes only under userDbLock_, together with the user database.
+  // The opener's lock: the current user id and the user database's connection change only
+  // under it.
   std::mutex userDbLock_;
   std::atomic<int> curUserId_{-1};
   sql::Database userDb_;
+  // The connection the opener is done with and its user, handed out without userDbLock_.
+  // Never held while waiting for anything else.
+  mutable std::mutex readyUserDbLock_;
+  UserDatabase readyUserDb_;  // guarded by readyUserDbLock_; written under userDbLock_
   std::mutex systemDbLock_;
   sql::Database systemDb_;
   // True once the opener is done with the connection the database holds: a caller that finds
-  // it open but not ready waits for the opener. Written under userDbLock_ / systemDbLock_.
-  std::atomic<bool> userDbReady_{false};
+  // it open but not ready waits for the opener. Written under systemDbLock_.
   std::atomic<bool> systemDbReady_{false};
 
   // Pools: the pointers are guarded by poolsLock_; a pool's own operations need no more.

@@ -20,6 +20,7 @@
 #include "db/field.h"
 #include "db/record_set.h"
 #include "db/system_values.h"
+#include "db/transaction.h"
 #include "tests/support/job_gate.h"
 #include "tests/support/sql_trace.h"
 #include "tests/support/temp_dir.h"
@@ -36,16 +37,16 @@ const sql::Field kFileColumn[] = {sql::Field("file", sql::FieldType::kText),
 const sql::Field kCountColumn[] = {sql::Field("count", sql::FieldType::kInteger),
                                    sql::Field(sql::FieldUse::kEnd)};
 
-// The file the database's connection has open.
-std::string OpenFile(sql::Database& db) {
-  sql::RecordSet set(db.getHandle(), kFileColumn);
+// The file the connection of the handle has open.
+std::string OpenFile(sql::Handle db) {
+  sql::RecordSet set(db, kFileColumn);
   set.query("SELECT file FROM pragma_database_list WHERE name = 'main'");
   return set.firstValue() != nullptr ? set.firstValue()->asString() : "";
 }
 
 // The number of tables and views of the program's schema in the database.
-int64_t SchemaObjects(sql::Database& db) {
-  sql::RecordSet set(db.getHandle(), kCountColumn);
+int64_t SchemaObjects(sql::Handle db) {
+  sql::RecordSet set(db, kCountColumn);
   set.query("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'ovt_%'");
   return set.firstValue()->asInteger();
 }
@@ -89,17 +90,19 @@ TEST_F(EngineDatabaseTest, UserIdNamesTheFileAndNoUserOpensNothing) {
     SCOPED_TRACE(c.userId);
     EngineInFolder at;
     if (c.userId != -1) at.engine.switchUser(c.userId);
-    sql::Database& db = at.engine.openUserDatabase();
-    EXPECT_EQ(&db, &at.engine.userDatabase());
+    const UserDatabase db = at.engine.openUserDatabase();
     ASSERT_EQ(db.isOpen(), c.opens);
+    EXPECT_EQ(at.engine.userDatabase().isOpen(), c.opens);
     if (!c.opens) {
+      EXPECT_EQ(db.userId(), -1);
       EXPECT_TRUE(FilesIn(at.dir.path()).empty());
       continue;
     }
+    EXPECT_EQ(db.userId(), c.userId);
     const std::string name = std::to_string(c.userId) + ".db";
     EXPECT_EQ(FilesIn(at.dir.path()), std::set<std::string>{name});
-    EXPECT_EQ(OpenFile(db), at.dir.file(name));
-    EXPECT_EQ(SchemaObjects(db), 27);  // 25 tables, 2 views
+    EXPECT_EQ(OpenFile(db.getHandle()), at.dir.file(name));
+    EXPECT_EQ(SchemaObjects(db.getHandle()), 27);  // 25 tables, 2 views
   }
 }
 
@@ -108,8 +111,8 @@ TEST_F(EngineDatabaseTest, SystemDatabaseIsSysDbWithItsTables) {
   EXPECT_EQ(&db, &engine.systemDatabase());
   ASSERT_TRUE(db.isOpen());
   EXPECT_EQ(FilesIn(dir.path()), std::set<std::string>{"sys.db"});
-  EXPECT_EQ(OpenFile(db), dir.file("sys.db"));
-  EXPECT_EQ(SchemaObjects(db), 11);
+  EXPECT_EQ(OpenFile(db.getHandle()), dir.file("sys.db"));
+  EXPECT_EQ(SchemaObjects(db.getHandle()), 11);
 }
 
 TEST_F(EngineDatabaseTest, OpenDatabasesAreAnsweredWithoutAStatement) {
@@ -128,7 +131,7 @@ TEST_F(EngineDatabaseTest, OpenDatabasesAreAnsweredWithoutAStatement) {
   EXPECT_TRUE(engine.openUserDatabase().isOpen());
   EXPECT_FALSE(trace.statements().empty());
   engine.switchUser(5);
-  EXPECT_EQ(OpenFile(engine.openUserDatabase()), dir.file("5.db"));
+  EXPECT_EQ(OpenFile(engine.openUserDatabase().getHandle()), dir.file("5.db"));
   EXPECT_TRUE(engine.systemDatabase().isOpen()) << "a switch leaves the system database open";
 }
 
@@ -173,13 +176,20 @@ TEST_F(EngineDatabaseTest, FileThatIsNoDatabaseFailsCleanlyAndIsTriedAgain) {
     SCOPED_TRACE(c.file);
     EngineInFolder at;
     at.engine.switchUser(c.userId);
-    auto open = [&]() -> sql::Database& {
-      return c.userId > 0 ? at.engine.openUserDatabase() : at.engine.openSystemDatabase();
+    // The handle of the database's connection, or a handle of none when it is not open.
+    auto open = [&]() -> sql::Handle {
+      if (c.userId > 0) return at.engine.openUserDatabase().getHandle();
+      sql::Database& db = at.engine.openSystemDatabase();
+      return db.isOpen() ? db.getHandle() : sql::Handle();
+    };
+    auto isOpen = [&] {
+      return c.userId > 0 ? at.engine.openUserDatabase().isOpen()
+                          : at.engine.openSystemDatabase().isOpen();
     };
     const std::string path = at.dir.write(c.file, bytes);
 
-    EXPECT_FALSE(open().isOpen());
-    EXPECT_FALSE(open().isOpen());
+    EXPECT_FALSE(isOpen());
+    EXPECT_FALSE(isOpen());
     if (c.userId == 0) {
       at.engine.setLastLoginUserId(1);
       at.engine.setZipLogTimeStamp("20240601120000");
@@ -190,7 +200,7 @@ TEST_F(EngineDatabaseTest, FileThatIsNoDatabaseFailsCleanlyAndIsTriedAgain) {
 
     // Once the file is gone the next call creates a sound one.
     std::filesystem::remove(path);
-    ASSERT_TRUE(open().isOpen());
+    ASSERT_TRUE(isOpen());
     EXPECT_EQ(OpenFile(open()), path);
   }
 }
@@ -228,8 +238,8 @@ TEST_F(EngineDatabaseTest, ConcurrentOpenersRightAfterSwitchUserOpenTheFileOnce)
     threads.emplace_back([&] {
       gate.pass();
       try {
-        sql::Database& db = engine.openUserDatabase();
-        const std::string file = OpenFile(db);
+        const UserDatabase db = engine.openUserDatabase();
+        const std::string file = OpenFile(db.getHandle());
         sql::RecordSet(db.getHandle()).query(kReadLastTable);  // the schema is complete
         std::lock_guard<std::mutex> lock(seenLock);
         seenFiles.push_back(file);
@@ -257,43 +267,130 @@ TEST_F(EngineDatabaseTest, ConcurrentOpenersRightAfterSwitchUserOpenTheFileOnce)
   EXPECT_EQ(static_cast<size_t>(firstReader - statements.begin()), oneOpen.size());
 }
 
-// Readers keep asking for the user database while one thread switches users, as page
-// natives do during a login. Whatever they are answered is a current user's file or a clean
-// error; the switching thread always finds its own user's file.
-TEST_F(EngineDatabaseTest, ConcurrentOpenersAgainstSwitchUser) {
-  constexpr int kReaders = 4;
+// Rows the tests write under a handle: the user id the handle was answered with, kept in the
+// user's own ovt_initializeInfo.
+constexpr char kWriterItem[] = "writer";
+
+void WriteOwnUserId(const UserDatabase& db) {
+  sql::RecordSet(db.getHandle())
+      .query("INSERT INTO ovt_initializeInfo (initItem, initValue) VALUES ('" +
+             std::string(kWriterItem) + "', '" + std::to_string(db.userId()) + "')");
+}
+
+// The user ids written into the file at path, read with a connection of its own.
+std::vector<std::string> WrittenUserIds(const std::string& path) {
+  sql::Database db;
+  db.open(path);
+  const sql::Field column[] = {sql::Field("initValue", sql::FieldType::kText),
+                               sql::Field(sql::FieldUse::kEnd)};
+  sql::RecordSet set(db.getHandle(), column);
+  set.query("SELECT initValue FROM ovt_initializeInfo WHERE initItem = '" +
+            std::string(kWriterItem) + "'");
+  std::vector<std::string> ids;
+  for (int i = 0; i < set.count(); ++i) ids.push_back(set.getRecord(i)->getValue("initValue")->asString());
+  return ids;
+}
+
+// Writers keep writing, each in a transaction, through the user database they are answered
+// while one thread switches users, as natives and handlers do during a login. Every row must
+// land in the file of the user its handle was answered for; a handle of a closed connection
+// fails cleanly.
+TEST_F(EngineDatabaseTest, ConcurrentWritersAgainstSwitchUserWriteOnlyTheirUsersFile) {
+  constexpr int kWriters = 4;
   constexpr int kRounds = 30;
-  const std::set<std::string> userFiles = {dir.file("1.db"), dir.file("2.db"), dir.file("3.db")};
+  constexpr int kUsers = 3;
 
   std::atomic<bool> done{false};
-  std::mutex badLock;
-  std::vector<std::string> bad;  // guarded by badLock
-  std::vector<std::thread> readers;
-  for (int r = 0; r < kReaders; ++r) {
-    readers.emplace_back([&] {
+  std::atomic<int> written{0};
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([&] {
       while (!done.load()) {
-        sql::Database& db = engine.openUserDatabase();
+        const UserDatabase db = engine.openUserDatabase();
+        if (!db.isOpen()) continue;
         try {
-          const std::string file = OpenFile(db);
-          if (userFiles.count(file) == 0) {
-            std::lock_guard<std::mutex> lock(badLock);
-            bad.push_back(file);
-          }
+          sql::Transaction transaction;
+          transaction.begin(db.getHandle());
+          WriteOwnUserId(db);
+          transaction.commit(db.getHandle());
+          ++written;
         } catch (const sql::Exception&) {
-          // closed or switched under the reader: its default path
+          // closed under the writer: its default path
         }
       }
     });
   }
   for (int round = 0; round < kRounds; ++round) {
-    const int userId = 1 + round % 3;
+    const int userId = 1 + round % kUsers;
     engine.switchUser(userId);
-    EXPECT_EQ(OpenFile(engine.openUserDatabase()), dir.file(std::to_string(userId) + ".db"))
+    const UserDatabase db = engine.openUserDatabase();
+    EXPECT_EQ(db.userId(), userId) << "round " << round;
+    EXPECT_EQ(OpenFile(db.getHandle()), dir.file(std::to_string(userId) + ".db"))
         << "round " << round;
   }
   done = true;
-  for (std::thread& reader : readers) reader.join();
-  EXPECT_EQ(bad, std::vector<std::string>{});
+  for (std::thread& writer : writers) writer.join();
+  engine.switchUser(0);  // closes the last user's file
+
+  EXPECT_GT(written.load(), 0);
+  for (int userId = 1; userId <= kUsers; ++userId) {
+    SCOPED_TRACE(userId);
+    const std::vector<std::string> ids = WrittenUserIds(dir.file(std::to_string(userId) + ".db"));
+    EXPECT_EQ(ids, std::vector<std::string>(ids.size(), std::to_string(userId)));
+  }
+}
+
+// A switch waits for a transaction of the old user. Until that transaction ends the old user
+// is the current one, for the id and the database alike; afterwards the next caller gets the
+// new user's file, and the old user's handle fails instead of reaching it.
+TEST_F(EngineDatabaseTest, ConcurrentSwitchUserWaitsForTheOldUsersTransaction) {
+  engine.switchUser(1);
+  const UserDatabase first = engine.openUserDatabase();
+  ASSERT_EQ(first.userId(), 1);
+
+  JobGate commit;
+  std::thread holder([&] {
+    sql::Transaction transaction;
+    transaction.begin(first.getHandle());
+    WriteOwnUserId(first);
+    commit.pass();
+    transaction.commit(first.getHandle());
+  });
+  commit.waitEntered(1);  // the holder is inside its transaction
+
+  JobGate switching;
+  std::thread switcher([&] {
+    switching.pass();
+    engine.switchUser(2);
+  });
+  switching.waitEntered(1);
+  switching.open();
+  // The switcher is on its way into the close, which cannot end before the commit: whenever
+  // it gets there, the current user and the database handed out stay user 1. (No statement
+  // here: the holder's transaction has the connection.)
+  UserDatabase during;
+  for (int i = 0; i < 2000; ++i) {
+    during = engine.openUserDatabase();
+    ASSERT_EQ(during.userId(), 1) << "look " << i;
+    ASSERT_EQ(engine.getCurUserId(), 1) << "look " << i;
+    std::this_thread::yield();
+  }
+  commit.open();
+  holder.join();
+  switcher.join();
+
+  const UserDatabase second = engine.openUserDatabase();
+  EXPECT_EQ(second.userId(), 2);
+  EXPECT_EQ(engine.getCurUserId(), 2);
+  EXPECT_EQ(OpenFile(second.getHandle()), dir.file("2.db"));
+  // The handles taken for user 1 fail now, for statements and transactions alike.
+  EXPECT_THROW(WriteOwnUserId(first), sql::Exception);
+  EXPECT_THROW(WriteOwnUserId(during), sql::Exception);
+  sql::Transaction late;
+  EXPECT_THROW(late.begin(first.getHandle()), sql::Exception);
+  engine.switchUser(0);
+  EXPECT_EQ(WrittenUserIds(dir.file("1.db")), std::vector<std::string>{"1"});
+  EXPECT_EQ(WrittenUserIds(dir.file("2.db")), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "db/exception.h"
 #include "db/field.h"
 #include "db/record_set.h"
+#include "db/transaction.h"
 #include "platform/engine_test_controls.h"
 #include "tests/support/job_gate.h"
 #include "tests/support/temp_dir.h"
@@ -29,16 +30,13 @@ using testsupport::TempDir;
 const sql::Field kWho[] = {sql::Field("id", sql::FieldType::kInteger),
                            sql::Field(sql::FieldUse::kEnd)};
 
-// Opens the user's own database file as the opener of the user database does, recording the
-// user id in it.
-void OpenUserFile(const std::string& folder, int userId, sql::Database& db) {
-  if (userId <= 0 || db.isOpen()) return;
-  db.open(folder + "/" + std::to_string(userId) + ".db");
+// Records the user id in the user's database, through the handle the engine answered.
+void MarkUser(const UserDatabase& db) {
   // One text, so that readers on other threads never find the table without its row.
   sql::RecordSet(db.getHandle())
       .query(
           "CREATE TABLE IF NOT EXISTS who (id INTEGER); DELETE FROM who; INSERT INTO who VALUES (" +
-          std::to_string(userId) + ")");
+          std::to_string(db.userId()) + ")");
 }
 
 TEST(RunningEngineTest, BeforeLoginTheSessionIsEmpty) {
@@ -376,11 +374,11 @@ TEST(RunningEngineTest, SwitchUserClosesTheUserDatabaseAndEmptiesTheUserMaps) {
   engine.configure(dir.path(), "", "", "");
   engine.switchUser(7);
   EXPECT_EQ(engine.getCurUserId(), 7);
-  engine.withUserDatabase(
-      [&](int userId, sql::Database& db) { OpenUserFile(dir.path(), userId, db); });
-  ASSERT_TRUE(engine.userDatabase().isOpen());
+  const UserDatabase old = engine.openUserDatabase();
+  ASSERT_TRUE(old.isOpen());
+  EXPECT_EQ(old.userId(), 7);
   EXPECT_TRUE(PathExists(dir.file("7.db")));
-  const sql::Handle old = engine.userDatabase().getHandle();
+  MarkUser(old);
 
   std::string word = "word";
   engine.addWordKeyWord(word, Entry(1.0f, "f"));
@@ -395,17 +393,17 @@ TEST(RunningEngineTest, SwitchUserClosesTheUserDatabaseAndEmptiesTheUserMaps) {
   EXPECT_EQ(engine.getUserModuleMaskByMId("M_04"), 0);
 
   // A reader that kept a handle of the closed connection gets an error, not the connection.
-  sql::RecordSet stale(old);
+  sql::RecordSet stale(old.getHandle());
   EXPECT_THROW(stale.query("SELECT id FROM who"), sql::Exception);
 
   engine.switchUser(8);
-  engine.withUserDatabase(
-      [&](int userId, sql::Database& db) { OpenUserFile(dir.path(), userId, db); });
-  sql::RecordSet current(engine.userDatabase().getHandle(), kWho);
+  const UserDatabase next = engine.openUserDatabase();
+  MarkUser(next);
+  sql::RecordSet current(next.getHandle(), kWho);
   current.query("SELECT id FROM who");
   ASSERT_NE(current.firstValue(), nullptr);
   EXPECT_EQ(current.firstValue()->asInteger(), 8);
-  sql::RecordSet staleAfterReopen(old);
+  sql::RecordSet staleAfterReopen(old.getHandle());
   EXPECT_THROW(staleAfterReopen.query("SELECT id FROM who"), sql::Exception);
 }
 
@@ -656,13 +654,6 @@ TEST(RunningEngineTest, ConcurrentReadersAgainstSwitchUserAndMapRebuilds) {
   TempDir dir;
   RunningEngine engine;
   engine.configure(dir.path(), "", "", "");
-  auto openUser = [&] {
-    engine.withUserDatabase([&](int userId, sql::Database& db) {
-      // No switch may come between the id the opener sees and the file it opens.
-      EXPECT_EQ(userId, engine.getCurUserId());
-      OpenUserFile(dir.path(), userId, db);
-    });
-  };
 
   std::atomic<bool> done{false};
   std::atomic<int> badReads{0};
@@ -670,14 +661,19 @@ TEST(RunningEngineTest, ConcurrentReadersAgainstSwitchUserAndMapRebuilds) {
   for (int r = 0; r < 3; ++r) {
     readers.emplace_back([&] {
       while (!done.load()) {
-        if (!engine.userDatabase().isOpen()) openUser();
+        const UserDatabase db = engine.openUserDatabase();
         try {
-          sql::RecordSet set(engine.userDatabase().getHandle(), kWho);
+          // In a transaction, as the savers read: a switch then waits for the reader.
+          sql::Transaction transaction;
+          transaction.begin(db.getHandle());
+          sql::RecordSet set(db.getHandle(), kWho);
           set.query("SELECT id FROM who");
+          // The file read is the file of the user the handle was answered for.
           const sql::Value* id = set.firstValue();
-          if (id == nullptr || id->asInteger() < 1 || id->asInteger() > 3) ++badReads;
+          if (id == nullptr || id->asInteger() != db.userId()) ++badReads;
+          transaction.commit(db.getHandle());
         } catch (const sql::Exception&) {
-          // closed or switched under us: the reader's default path
+          // closed under us, or not marked yet: the reader's default path
         }
         std::string word = " Word ";
         const KeyWordEntry entry = engine.getWordKeyWord(word);
@@ -698,7 +694,7 @@ TEST(RunningEngineTest, ConcurrentReadersAgainstSwitchUserAndMapRebuilds) {
 
   for (int round = 0; round < kRounds; ++round) {
     engine.switchUser(1 + round % 3);
-    if (round % 2 == 0) openUser();
+    if (round % 2 == 0) MarkUser(engine.openUserDatabase());
     std::string word = "WORD";
     engine.addWordKeyWord(word, Entry(1.0f, "f"));
     engine.addIdKeyWord(round + 1, Entry(1.0f, "f"));

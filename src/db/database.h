@@ -27,6 +27,7 @@ class Handle {
  private:
   friend class Database;
   friend class RecordSet;
+  friend class Transaction;
 
   Handle(Database* database, uint64_t serial) : database_(database), serial_(serial) {}
 

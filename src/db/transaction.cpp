@@ -11,18 +11,24 @@ Transaction::~Transaction() {
   if (database_ != nullptr) rollback();
 }
 
+// Should an open replace the connection between the handle and BEGIN, BEGIN fails on the
+// stale handle rather than starting on a connection the caller never saw.
+bool Transaction::begin(Database& database) { return begin(database.getHandle()); }
+
 // The mutex is taken before BEGIN and kept until COMMIT or ROLLBACK: every statement takes it
 // too, so no other thread's statement can fall inside this transaction.
-bool Transaction::begin(Database& database) {
+bool Transaction::begin(const Handle& handle) {
   assert(database_ == nullptr && "one transaction per object at a time");
-  database.mutex_.lock();
+  Database* database = handle.database_;
+  // A handle of no database fails as every statement on it does.
+  if (database == nullptr) return RecordSet(handle).query("BEGIN TRANSACTION");
+  database->mutex_.lock();
   try {
-    Handle handle = database.getHandle();
     RecordSet(handle).query("BEGIN TRANSACTION");
     handle_ = handle;
-    database_ = &database;
+    database_ = database;
   } catch (...) {
-    database.mutex_.unlock();
+    database->mutex_.unlock();
     throw;
   }
   return true;
@@ -34,6 +40,12 @@ bool Transaction::commit(Database& database) {
     return RecordSet(database.getHandle()).query("COMMIT TRANSACTION");
   }
   assert(database_ == &database && "commit on the database the transaction began on");
+  return commit(handle_);
+}
+
+bool Transaction::commit(const Handle& handle) {
+  if (database_ == nullptr) return RecordSet(handle).query("COMMIT TRANSACTION");
+  assert(database_ == handle.database_ && "commit on the database the transaction began on");
   try {
     RecordSet(handle_).query("COMMIT TRANSACTION");
   } catch (const Exception&) {

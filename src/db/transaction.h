@@ -17,12 +17,17 @@ class Transaction {
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
 
-  // Runs "BEGIN TRANSACTION" on database. Answers true, or throws sql::Exception (also when
-  // a transaction of this thread is already open on the connection).
+  // Runs "BEGIN TRANSACTION" on database's current connection. Answers true, or throws
+  // sql::Exception (also when a transaction of this thread is already open on the connection).
   bool begin(Database& database);
-  // Runs "COMMIT TRANSACTION" on database. Answers true, or throws sql::Exception after
-  // rolling the transaction back.
+  // The same on the connection handle was taken from: throws sql::Exception when that
+  // connection is closed or replaced, so a transaction never begins on another connection.
+  bool begin(const Handle& handle);
+  // Runs "COMMIT TRANSACTION" on the connection the transaction began on. Answers true, or
+  // throws sql::Exception after rolling the transaction back. database (or handle) names the
+  // database the transaction began on.
   bool commit(Database& database);
+  bool commit(const Handle& handle);
 
  private:
   void rollback();

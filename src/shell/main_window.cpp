@@ -29,9 +29,10 @@ using platform::WPARAM;
 // Stand-in for the engine's upload-queue check until the upload handlers land: results and
 // shared dubbings of the current user's database that are ready and not yet sent. (The
 // in-memory upload queue is filled only by those handlers.) A database error counts as none.
+// FILE thread: it may wait for a job's transaction.
 bool HasUploadJobs(core::RunningEngine& engine) {
   try {
-    sql::Database& database = engine.openUserDatabase();
+    const core::UserDatabase database = engine.openUserDatabase();
     if (!database.isOpen()) return false;
     // A row found is enough; its columns are not read.
     sql::RecordSet rows(database.getHandle());
@@ -74,6 +75,8 @@ struct WindowState {
   // Kept for the rest of the process: the browser closes after the window is gone.
   CefRefPtr<BrowserClient> client;
   HWND buttons[kSysButtonCount] = {};
+  // A close is waiting for FILE's answer on the uploads; further close requests join it.
+  bool closeAsked = false;
 };
 
 WindowState& state() {
@@ -138,30 +141,52 @@ LRESULT OnSize(HWND window, WPARAM kind, LPARAM lParam) {
   return platform::DefWindowProc(window, platform::WM_SIZE, kind, lParam);
 }
 
-LRESULT OnClose(HWND window, WPARAM wParam, LPARAM lParam) {
-  WindowState& s = state();
-  if (s.client && !s.client->isClosing()) {
-    core::RunningEngine& engine = *s.engine;
-    if (engine.loggedIn && HasUploadJobs(engine)) {
-      if (engine.isNetOnLine()) {
-        if (platform::MessageBox(window, kUploadsWaitingConfirmText, kUploadsWaitingConfirmTitle,
-                                 platform::MB_OKCANCEL | platform::MB_ICONINFORMATION) ==
-            platform::IDCANCEL) {
-          return 0;
-        }
-      } else {
-        platform::MessageBox(window, kUploadsWaitingReminderText, kUploadsWaitingReminderTitle,
-                             platform::MB_OK | platform::MB_ICONINFORMATION);
-      }
-    }
-    // The browser closes first; its close comes back here as a second WM_CLOSE, which then
-    // destroys the window.
-    if (CefRefPtr<CefBrowser> browser = s.client->getBrowser()) {
-      browser->GetHost()->CloseBrowser(false);
-      return 0;
-    }
+// The browser closes first; its close comes back as a second WM_CLOSE, which then destroys
+// the window. Without a browser the window is destroyed at once.
+LRESULT CloseNow(HWND window, WPARAM wParam, LPARAM lParam) {
+  if (CefRefPtr<CefBrowser> browser = state().client->getBrowser()) {
+    browser->GetHost()->CloseBrowser(false);
+    return 0;
   }
   return platform::DefWindowProc(window, platform::WM_CLOSE, wParam, lParam);
+}
+
+// UI, with FILE's answer: asks or reminds while uploads wait, then closes unless cancelled.
+void FinishClose(HWND window, bool uploadsWaiting) {
+  WindowState& s = state();
+  s.closeAsked = false;
+  if (!platform::IsWindow(window) || !s.client || s.client->isClosing()) return;
+  if (uploadsWaiting) {
+    if (s.engine->isNetOnLine()) {
+      if (platform::MessageBox(window, kUploadsWaitingConfirmText, kUploadsWaitingConfirmTitle,
+                               platform::MB_OKCANCEL | platform::MB_ICONINFORMATION) ==
+          platform::IDCANCEL) {
+        return;
+      }
+    } else {
+      platform::MessageBox(window, kUploadsWaitingReminderText, kUploadsWaitingReminderTitle,
+                           platform::MB_OK | platform::MB_ICONINFORMATION);
+    }
+  }
+  CloseNow(window, 0, 0);
+}
+
+LRESULT OnClose(HWND window, WPARAM wParam, LPARAM lParam) {
+  WindowState& s = state();
+  if (!s.client || s.client->isClosing()) {
+    return platform::DefWindowProc(window, platform::WM_CLOSE, wParam, lParam);
+  }
+  core::RunningEngine& engine = *s.engine;
+  if (!engine.loggedIn) return CloseNow(window, wParam, lParam);
+  if (s.closeAsked) return 0;
+  // The upload state is read on FILE and its answer posted back: UI must not wait for the
+  // user database, whose transaction a job may hold while it waits for UI.
+  s.closeAsked = PostTask(TID_FILE, [&engine, window] {
+    const bool waiting = HasUploadJobs(engine);
+    PostTask(TID_UI, [window, waiting] { FinishClose(window, waiting); });
+  });
+  if (!s.closeAsked) return CloseNow(window, wParam, lParam);
+  return 0;
 }
 
 void OnCopyData(LPARAM lParam) {

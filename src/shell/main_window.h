@@ -35,7 +35,8 @@ inline constexpr uintptr_t kArgTokenDataTag = 123456;
 // for a missing or foreign record, else 0.
 inline constexpr uint32_t kVersionInfoMessage = platform::WM_USER + 1010;
 
-// The close prompt.
+// The close prompt, shown after FILE has answered whether uploads wait (UI never waits for the
+// user database).
 inline constexpr char16_t kUploadsWaitingConfirmText[] =
     u"你有未完成上传的录音或成绩,是否确定关闭?";
 inline constexpr char16_t kUploadsWaitingConfirmTitle[] = u"信息确认";

@@ -7,9 +7,11 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "db/record_set.h"
+#include "db/transaction.h"
 #include "platform/engine_test_controls.h"
 #include "platform/message_box.h"
 #include "platform/update_tool.h"
@@ -17,6 +19,7 @@
 #include "shell/main_window_fixture.h"
 #include "shell/version_info.h"
 #include "tests/support/case_name.h"
+#include "tests/support/job_gate.h"
 #include "tests/support/message_box_script.h"
 #include "tests/support/temp_dir.h"
 
@@ -175,11 +178,11 @@ struct CloseCase {
 
 void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
 
-class MainWindowCloseTest : public MainWindowTest, public testing::WithParamInterface<CloseCase> {
+class MainWindowUploadsTest : public MainWindowTest {
  protected:
   void addWaiting(Waiting waiting) {
     engine_.switchUser(12);
-    sql::Database& database = engine_.openUserDatabase();
+    const core::UserDatabase database = engine_.openUserDatabase();
     ASSERT_TRUE(database.isOpen());
     sql::RecordSet statement(database.getHandle());
     const char* result =
@@ -209,6 +212,9 @@ class MainWindowCloseTest : public MainWindowTest, public testing::WithParamInte
     statement.query(text);
   }
 };
+
+class MainWindowCloseTest : public MainWindowUploadsTest,
+                            public testing::WithParamInterface<CloseCase> {};
 
 TEST_P(MainWindowCloseTest, AsksOnlyWhileUploadsWait) {
   const CloseCase& c = GetParam();
@@ -270,6 +276,38 @@ INSTANTIATE_TEST_SUITE_P(
                     CloseCase{"DubbingWaits", true, Waiting::kDubbing, true, Trigger::kWmClose,
                               platform::IDCANCEL, kConfirmText, u"信息确认", kConfirm, false}),
     testsupport::CaseName<CloseCase>);
+
+// A job holding a transaction of the user database asks UI for a window operation while the
+// window is being closed: the close reads the upload state off UI, so both go through.
+TEST_F(MainWindowUploadsTest, ConcurrentCloseWhileAJobInATransactionWaitsForUi) {
+  addWaiting(Waiting::kResult);
+  engine_.loggedIn = true;
+  engine_.setNetOnLine(true);
+  testsupport::MessageBoxScript boxes({platform::IDOK});
+
+  const core::UserDatabase database = engine_.openUserDatabase();
+  testsupport::JobGate inTransaction;
+  int minimised = -1;
+  std::thread job([&] {
+    sql::Transaction transaction;
+    transaction.begin(database.getHandle());
+    inTransaction.pass();
+    minimised = engine_.setWndMin();  // waits for UI
+    transaction.commit(database.getHandle());
+  });
+  inTransaction.waitEntered(1);
+  platform::SendMessage(window_, platform::WM_CLOSE, 0, 0);
+  inTransaction.open();
+  // The job's window call reaches UI while the upload check waits for its transaction.
+  platform::RunUntilIdle();
+  job.join();
+  platform::RunUntilIdle();
+
+  EXPECT_EQ(minimised, 1);
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].text, kConfirmText);
+  EXPECT_FALSE(platform::IsWindow(window_));
+}
 
 struct CopyDataCase {
   const char* name;

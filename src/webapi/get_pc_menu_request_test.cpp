@@ -22,7 +22,7 @@ class GetPCMenuRequestTest : public testsupport::WebApiFixture {
   }
 
   std::vector<std::string> storedMenus() {
-    return testsupport::InitializeInfoValues(engine_.userDatabase(), "menuString");
+    return testsupport::InitializeInfoValues(engine_.openUserDatabase().getHandle(), "menuString");
   }
 };
 

@@ -13,9 +13,9 @@
 namespace testsupport {
 
 // The initValue of every row whose initItem is item, in row order; as text ("" for null).
-inline std::vector<std::string> InitializeInfoValues(sql::Database& database,
+inline std::vector<std::string> InitializeInfoValues(sql::Handle database,
                                                      const std::string& item) {
-  sql::Table table(database.getHandle(), "ovt_initializeInfo", sql::kOvtInitializeInfo);
+  sql::Table table(database, "ovt_initializeInfo", sql::kOvtInitializeInfo);
   table.open("initItem == '" + item + "'");
   std::vector<std::string> values;
   for (int i = 0; i < table.recordCount(); ++i) {
