@@ -15,8 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <vector>
 
 #include "platform/cef_thread.h"
@@ -27,8 +29,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A peer has this long to send its request once connected.
-constexpr int kRequestTimeoutMs = 15000;
+// A peer has this long to send its whole request once accepted, and to take the answer.
+constexpr int kRequestTimeoutMs = 2000;
+// How long a connection waits for UI to carry its hand-over out.
+constexpr int kUiTimeoutMs = 5000;
+// Connections served at once; further peers wait in the socket's backlog.
+constexpr int kMaxConnections = 8;
 
 // The request's fixed head; the class, the title (UTF-16 units) and the data follow it.
 struct RequestHead {
@@ -210,7 +216,12 @@ SingleInstanceLock::SingleInstanceLock(const std::string& name) {
 
 SingleInstanceLock::~SingleInstanceLock() {
   if (listener_.joinable()) {
-    stopping_ = true;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    workerEnded_.notify_all();
+    // The byte stays in the pipe, so it wakes the listener and every worker, now or later.
     char wake = 1;
     while (write(stopFds_[1], &wake, 1) < 0 && errno == EINTR) {
     }
@@ -249,15 +260,54 @@ bool SingleInstanceLock::acceptHandOvers() {
 
 void SingleInstanceLock::listen() {
   for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      workerEnded_.wait(lock, [this] { return stopping_ || runningWorkers_ < kMaxConnections; });
+      if (stopping_) break;
+    }
+    joinEndedWorkers();
     pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopFds_[0], POLLIN, 0}};
     int n = poll(fds, 2, -1);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || fds[1].revents != 0 || stopping_) return;
+    if (n < 0 || fds[1].revents != 0 || stopping_) break;
     int connection = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (connection < 0) continue;
-    serve(connection);
-    close(connection);
+    Worker& worker = workers_.emplace_back();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++runningWorkers_;
+    }
+    try {
+      worker.thread = std::thread([this, connection, &worker] {
+        serve(connection);
+        close(connection);
+        std::lock_guard<std::mutex> lock(mutex_);
+        worker.ended = true;
+        --runningWorkers_;
+        workerEnded_.notify_all();
+      });
+    } catch (const std::system_error&) {
+      close(connection);  // no thread to be had: this peer goes unserved
+      workers_.pop_back();
+      std::lock_guard<std::mutex> lock(mutex_);
+      --runningWorkers_;
+    }
   }
+  for (Worker& worker : workers_) worker.thread.join();
+  workers_.clear();
+}
+
+void SingleInstanceLock::joinEndedWorkers() {
+  std::list<Worker> ended;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = workers_.begin(); it != workers_.end();) {
+      auto next = std::next(it);
+      if (it->ended) ended.splice(ended.end(), workers_, it);
+      it = next;
+    }
+  }
+  for (Worker& worker : ended) worker.thread.join();
 }
 
 void SingleInstanceLock::serve(int connection) {
@@ -296,8 +346,10 @@ void SingleInstanceLock::serve(int connection) {
   std::future<uint8_t> delivered = answer->get_future();
   if (!PostTask(TID_UI, [request, answer] { answer->set_value(Deliver(*request)); })) return;
   answer.reset();
+  // A busy UI must not keep the peer waiting until it gives up; the task still runs later.
+  Clock::time_point uiDeadline = Clock::now() + std::chrono::milliseconds(kUiTimeoutMs);
   while (delivered.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-    if (stopping_) return;
+    if (stopping_ || Clock::now() >= uiDeadline) return;
   }
   uint8_t status;
   try {

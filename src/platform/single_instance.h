@@ -6,13 +6,20 @@
 // $XDG_RUNTIME_DIR, or else /tmp/brevalle-<uid>, and must belong to the user with no access
 // for others. Names are reduced to letters, digits, "-", "." and "_" (others become "_").
 // The listener accepts only peers of its own user and bounded sizes, and carries each
-// hand-over to the window on the browser engine's UI thread.
+// hand-over to the window on the browser engine's UI thread. Up to 8 peers are served side by
+// side (more wait to be accepted), so a silent or slow one holds up nobody: it is dropped when
+// its whole request has not come within 2 s. When UI has not got to a hand-over within 5 s, the
+// connection is closed without an answer, though UI still carries the hand-over out when it gets
+// there. Both limits end a connection well before the program's second start gives up (15 s).
 
 #include <sys/types.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <list>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -33,7 +40,8 @@ inline constexpr uint32_t kMaxHandOverBytes = 64 * 1024;
 // and title lengths in UTF-16 units, 1 or 0 for whether a data record follows, its byte count
 // (each 4 bytes) and its tag (8 bytes); then the class, the title and the data bytes. The
 // first instance answers one byte, kHandOverDelivered or kHandOverNoWindow, or closes the
-// connection without an answer when it refuses the peer or the request.
+// connection without an answer when it refuses the peer or the request, or when the request or
+// UI took too long (see above).
 inline constexpr uint32_t kHandOverMagic = 0x4F484252;
 inline constexpr size_t kHandOverHeadSize = 28;
 inline constexpr uint8_t kHandOverNoWindow = 0;
@@ -62,16 +70,28 @@ class SingleInstanceLock {
   bool acceptHandOvers();
 
  private:
+  // A thread serving one connection; ended is set (guarded by mutex_) as its last step.
+  struct Worker {
+    std::thread thread;
+    bool ended = false;
+  };
+
   void listen();
   void serve(int connection);
+  // Listener thread: joins the workers that have ended.
+  void joinEndedWorkers();
 
   uint32_t error_ = ERROR_ACCESS_DENIED;
   int lockFd_ = -1;
   std::string socketPath_;
   int listenFd_ = -1;
-  int stopFds_[2] = {-1, -1};  // a pipe whose write end wakes the listener to stop
-  std::atomic<bool> stopping_{false};
+  int stopFds_[2] = {-1, -1};  // a pipe whose write end wakes the listener and workers to stop
+  std::atomic<bool> stopping_{false};  // set under mutex_, so that workerEnded_ cannot miss it
   std::thread listener_;
+  std::mutex mutex_;
+  std::condition_variable workerEnded_;  // also signalled when stopping
+  std::list<Worker> workers_;            // listener thread only, but for each one's ended
+  int runningWorkers_ = 0;               // guarded by mutex_
 };
 
 enum class HandOverResult {

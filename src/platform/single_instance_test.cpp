@@ -21,6 +21,7 @@
 
 #include "platform/cef_app.h"
 #include "platform/cef_thread.h"
+#include "platform/engine_test_controls.h"
 #include "platform/window.h"
 #include "tests/support/scoped_engine.h"
 #include "tests/support/scoped_environment.h"
@@ -45,6 +46,7 @@ constexpr uintptr_t kTokenTag = 123456;
 constexpr char kRuntimeVariable[] = "BREVALLE_TEST_SECOND_INSTANCE";  // its runtime folder
 constexpr char kTokenVariable[] = "BREVALLE_TEST_TOKEN";              // absent: no token
 constexpr char kUidVariable[] = "BREVALLE_TEST_AS_UID";               // the user to run as
+constexpr char kTimeOutVariable[] = "BREVALLE_TEST_TIME_OUT_MS";      // absent: 15000
 constexpr int kExitBase = 20;  // exit code: kExitBase + the hand-over's result
 
 // The second start's steps: switch user when asked, check the lock is taken, hand the token
@@ -65,8 +67,9 @@ int PlaySecondInstance(const char* runtime) {
   record.dwData = kTokenTag;
   record.cbData = static_cast<uint32_t>(bytes.size() + 1);  // with its terminating zero
   record.lpData = bytes.data();
-  HandOverResult result =
-      HandOverToFirstInstance(kName, kClass, kTitle, token ? &record : nullptr, 15000);
+  const char* timeOut = std::getenv(kTimeOutVariable);
+  HandOverResult result = HandOverToFirstInstance(kName, kClass, kTitle, token ? &record : nullptr,
+                                                  timeOut ? std::atoi(timeOut) : 15000);
   return kExitBase + static_cast<int>(result);
 }
 
@@ -253,15 +256,25 @@ TEST_F(HandOver, ConcurrentAPeerRunningAsAnotherUserIsRefused) {
   EXPECT_TRUE(received.empty());
 }
 
-// Sends raw bytes as a peer would and answers whether the first instance answered.
-bool RawPeerIsAnswered(const std::string& socketPath, const std::string& bytes) {
+// A socket connected to socketPath, or -1.
+int ConnectTo(const std::string& socketPath) {
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Sends raw bytes as a peer would and answers whether the first instance answered.
+bool RawPeerIsAnswered(const std::string& socketPath, const std::string& bytes) {
+  int fd = ConnectTo(socketPath);
+  if (fd < 0) return false;
   bool answered = false;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size())) {
+  if (send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size())) {
     shutdown(fd, SHUT_WR);
     char answer;
     answered = recv(fd, &answer, 1, 0) == 1;
@@ -329,6 +342,61 @@ TEST_F(HandOver, ConcurrentOversizedOrMalformedRequestsAreRefused) {
   platform::COPYDATASTRUCT record{kTokenTag, static_cast<uint32_t>(big.size()), big.data()};
   EXPECT_EQ(handOver(&record), HandOverResult::kRefused) << "refused before sending";
   EXPECT_EQ(received.size(), 1u);
+}
+
+TEST_F(HandOver, ConcurrentSilentPeersDoNotHoldUpASecondStart) {
+  createMainWindow();
+  SingleInstanceLock lock(kName);
+  ASSERT_TRUE(lock.acceptHandOvers());
+  struct SilentCase {
+    const char* name;
+    int silentPeers;
+    const char* timeOutMs;  // the second start's
+  };
+  const std::vector<SilentCase> cases = {
+      {"one, while the second start waits 3 s", 1, "3000"},
+      {"more than the listener serves at once", 9, "15000"},
+  };
+  for (const SilentCase& c : cases) {
+    received.clear();
+    // Connected before the second start, so a listener that serves one peer at a time is taken
+    // up by them; they send nothing and stay connected until the end.
+    std::vector<int> silent;
+    for (int i = 0; i < c.silentPeers; ++i) silent.push_back(ConnectTo(runtime_.file(kSocketFile)));
+    EXPECT_THAT(silent, testing::Each(testing::Ge(0))) << c.name;
+
+    pid_t second = StartSecondInstance({std::string(kRuntimeVariable) + "=" + runtime_.path(),
+                                        std::string(kTokenVariable) + "=token",
+                                        std::string(kTimeOutVariable) + "=" + c.timeOutMs});
+    ASSERT_GT(second, 0);
+    int exitCode = whileUiRuns<int>([second] { return ExitCodeOf(second); });
+
+    EXPECT_EQ(exitCode, kExitBase + static_cast<int>(HandOverResult::kDelivered)) << c.name;
+    EXPECT_EQ(received.size(), 1u) << c.name;
+    if (!received.empty()) {
+      EXPECT_EQ(received[0].bytes, std::string("token", 6)) << c.name;
+    }
+    for (int fd : silent) {
+      char answer;
+      EXPECT_EQ(recv(fd, &answer, 1, 0), 0) << c.name << ": dropped without an answer";
+      close(fd);
+    }
+  }
+}
+
+TEST_F(HandOver, ConcurrentABusyUiDoesNotHoldASecondStartUntilItGivesUp) {
+  createMainWindow();
+  SingleInstanceLock lock(kName);
+  ASSERT_TRUE(lock.acceptHandOvers());
+  platform::COPYDATASTRUCT record{kTokenTag, 6, const_cast<char*>("token")};
+  // Handed over from UI itself, which therefore runs nothing else meanwhile.
+  EXPECT_EQ(HandOverToFirstInstance(kName, kClass, kTitle, &record, 15000),
+            HandOverResult::kRefused)
+      << "the connection is closed before the second start times out";
+  EXPECT_TRUE(received.empty());
+  platform::RunUntilIdle();
+  ASSERT_EQ(received.size(), 1u) << "carried out once UI gets to it";
+  EXPECT_EQ(received[0].bytes, std::string("token", 6));
 }
 
 TEST_F(HandOver, ASecondStartGivesUpWhenTheFirstInstanceDoesNotAnswer) {
