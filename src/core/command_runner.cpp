@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 
 #include "core/files.h"
 #include "core/text.h"
@@ -50,6 +52,14 @@ ToolState& State() {
 }
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+// The path as the tool gets it: absolute, so that a name beginning with "-" is not read as an
+// option nor one like "pipe:1" as an address. Empty when it cannot be made absolute.
+std::string ToolPath(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return error ? std::string() : absolute.string();
+}
 
 }  // namespace
 
@@ -105,17 +115,27 @@ bool CommandRunner::buildDubbingMixCommand(const std::string& background, const 
       !PathExists(video)) {
     return false;
   }
+  // Taken from this process's working folder, as the checks above took them, and not from the
+  // tool's.
+  const std::string inputs[] = {ToolPath(background), ToolPath(voice), ToolPath(video)};
+  const std::string target = ToolPath(output);
+  if (target.empty() || inputs[0].empty() || inputs[1].empty() || inputs[2].empty()) {
+    return false;
+  }
 
   const std::string tool = workingFolder + "/" + sql::kFfmpegExe;
-  arguments_ = {tool, "-i", background, "-i", voice, "-i", video};
-  commandLine_ =
-      tool + " -i " + Quoted(background) + " -i " + Quoted(voice) + " -i " + Quoted(video);
+  arguments_ = {tool};
+  commandLine_ = tool;
+  for (const std::string& input : inputs) {
+    arguments_.insert(arguments_.end(), {"-i", input});
+    commandLine_ += " -i " + Quoted(input);
+  }
   for (const char* option : kMixOptions) {
     arguments_.emplace_back(option);
     commandLine_ += std::string(" ") + option;
   }
-  arguments_.push_back(output);
-  commandLine_ += " " + Quoted(output);
+  arguments_.push_back(target);
+  commandLine_ += " " + Quoted(target);
   return true;
 }
 

@@ -23,7 +23,9 @@ class CommandRunner {
   // Prepares the command that mixes the background audio and the voice under the video into
   // output. Deletes the output file of the previous preparation from the program folder's
   // "temp" and remembers the file name of this output for the next one. Answers false, with
-  // no command prepared, when the working folder is not a folder or an input file is missing.
+  // no command prepared, when the working folder is not a folder, an input file is missing or
+  // a path is empty. Relative paths are taken from the process's working folder; the tool
+  // gets every path absolute, so it reads each one as a local file.
   bool buildDubbingMixCommand(const std::string& background, const std::string& voice,
                               const std::string& video, const std::string& output);
 

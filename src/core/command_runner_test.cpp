@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/files.h"
@@ -146,6 +147,62 @@ TEST_F(CommandRunnerTest, APathWithAQuoteStaysOneArgumentAndTheToolRunsInItsFold
   EXPECT_NE(Read("ffmpeg/args.txt").find("\n" + voice_ + "\n"), std::string::npos);
   EXPECT_EQ(Read("ffmpeg/cwd.txt"),
             std::filesystem::canonical(dir_.file("ffmpeg")).string() + "\n");
+}
+
+// Makes a folder the process's working folder for the life of the object.
+class ScopedWorkingFolder {
+ public:
+  explicit ScopedWorkingFolder(const std::string& folder)
+      : saved_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~ScopedWorkingFolder() {
+    std::error_code ignored;
+    std::filesystem::current_path(saved_, ignored);
+  }
+  ScopedWorkingFolder(const ScopedWorkingFolder&) = delete;
+  ScopedWorkingFolder& operator=(const ScopedWorkingFolder&) = delete;
+
+ private:
+  std::filesystem::path saved_;
+};
+
+// Names the tool would read as an option or an address are written and read as files, and
+// relative ones are taken from this process's working folder.
+TEST_F(CommandRunnerTest, PathsReachTheToolAsLocalFiles) {
+  // Reads its words as the video tool does: the word after "-i" is an input, the last word
+  // the output; either is an address when it begins "<letters>:", and the output is an
+  // option when it begins with "-". The output gets the bytes of the inputs.
+  InstallTool(
+      "bytes=\n"
+      "prev=\n"
+      "for a in \"$@\"; do\n"
+      "  if [ \"$prev\" = -i ]; then\n"
+      "    case \"$a\" in [A-Za-z]*:*) echo \"address: $a\" >&2; exit 1 ;; esac\n"
+      "    bytes=\"$bytes$(cat -- \"$a\")\" || exit 1\n"
+      "  fi\n"
+      "  prev=$a\n"
+      "done\n"
+      "case \"$prev\" in -*|[A-Za-z]*:*) echo \"not a file: $prev\" >&2; exit 1 ;; esac\n"
+      "printf '%s' \"$bytes\" > \"$prev\"\n");
+  dir_.write("pipe:voice.wav", "v");
+  struct Case {
+    std::string background;
+    std::string voice;
+    std::string output;  // relative to the program folder
+  };
+  const std::vector<Case> cases = {
+      {background_, voice_, "-y.mp4"},
+      {background_, voice_, "pipe:1.mp4"},
+      {"temp/bg.mp3", "pipe:voice.wav", "out.mp4"},
+  };
+  ScopedWorkingFolder inProgramFolder(dir_.path());
+  for (const Case& c : cases) {
+    CommandRunner runner(30);
+    ASSERT_TRUE(runner.buildDubbingMixCommand(c.background, c.voice, video_, c.output));
+    ASSERT_TRUE(runner.run());
+    EXPECT_EQ(Read(c.output), "bvm") << c.voice << " " << c.output;
+  }
 }
 
 TEST_F(CommandRunnerTest, AToolThatEndsInTimeCountsWhateverItsExitCode) {

@@ -76,7 +76,8 @@ std::string Record::toSqlInsert(const std::string& table) const {
 }
 
 // Only the fields set since the row was read are written: writing the others back would
-// restore columns that another writer changed in the meantime.
+// restore columns that another writer changed in the meantime. Without a key the statement
+// would have no condition and overwrite every row of the table.
 std::string Record::toSqlUpdate(const std::string& table) const {
   std::string assignments;
   const Value* key = nullptr;
@@ -92,9 +93,9 @@ std::string Record::toSqlUpdate(const std::string& table) const {
     assignments += field->name() + "=" + values_[i].toSql(field->type());
   }
   if (assignments.empty()) return "";
-  std::string text = "update " + table + " set " + assignments;
-  if (key != nullptr) text += " where _ID = " + key->toSql(FieldType::kInteger);
-  return text;
+  if (key == nullptr) throw Exception("Record::toSqlUpdate: no key value for '" + table + "'");
+  return "update " + table + " set " + assignments +
+         " where _ID = " + key->toSql(FieldType::kInteger);
 }
 
 }  // namespace sql

@@ -43,8 +43,10 @@ class Record {
   // assign the row id.
   std::string toSqlInsert(const std::string& table) const;
   // "update <table> set a=1, b='x' where _ID = 7": the fields other than the key that were
-  // set since the record was built or read, in field order, then the condition on the key
-  // when the row holds a key value. Empty text when no field was set (nothing to write).
+  // set since the record was built or read, in field order, then the condition on the key.
+  // Empty text when no field was set (nothing to write). Throws sql::Exception
+  // "Record::toSqlUpdate: no key value for '<table>'" when fields were set but the field set
+  // has no key field or the row holds no value at its position.
   std::string toSqlUpdate(const std::string& table) const;
 
  private:

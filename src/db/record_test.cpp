@@ -6,7 +6,9 @@
 #include <string>
 
 #include "db/field_set.h"
+#include "db/record_set.h"
 #include "tests/support/sql_error.h"
+#include "tests/support/temp_database.h"
 
 namespace sql {
 namespace {
@@ -82,6 +84,36 @@ TEST(RecordTest, UpdateOfANewRecordMatchesNoRow) {
   record.setString("playListId", "a");
   EXPECT_EQ(record.toSqlUpdate("ovt_playlist"),
             "update ovt_playlist set playListId='a' where _ID = null");
+}
+
+// Fields without a key, and a key after a column that a one-column row holds no value for.
+const Field kNoKey[] = {
+    Field("name", FieldType::kText),
+    Field("count", FieldType::kInteger),
+    Field(FieldUse::kEnd),
+};
+const Field kKeyLast[] = {
+    Field("name", FieldType::kText),
+    Field(FieldUse::kKey),
+    Field(FieldUse::kEnd),
+};
+
+// Without a key value the update would have no condition and overwrite every row.
+TEST(RecordTest, UpdateWithoutAKeyValueThrows) {
+  FieldSet noKey(kNoKey);
+  Record built(noKey);
+  EXPECT_EQ(built.toSqlUpdate("T"), "");  // nothing to write, so no condition is needed
+
+  testsupport::TempDatabase db;
+  RecordSet rows(db.handle(), kKeyLast);
+  ASSERT_TRUE(rows.query("select 'x'"));
+  ASSERT_EQ(rows.count(), 1);
+
+  for (Record* record : {&built, rows.getRecord(0)}) {
+    record->setString("name", "y");
+    EXPECT_EQ(testsupport::SqlErrorOf([&] { record->toSqlUpdate("T"); }),
+              "Record::toSqlUpdate: no key value for 'T'");
+  }
 }
 
 TEST(RecordTest, CopyKeepsValuesAndWhatWasSet) {

@@ -46,7 +46,8 @@ class Table {
   // Record::toSqlInsert(T). False, running nothing, for a null record.
   bool addRecord(const Record* record);
   // Record::toSqlUpdate(T): writes the fields set since the record was read. False, running
-  // nothing, for a null record; true without a statement when no field was set.
+  // nothing, for a null record; true without a statement when no field was set. A record
+  // without a key value throws toSqlUpdate's sql::Exception, running nothing.
   bool updateRecord(const Record* record);
   // Whether sqlite_master lists a table named T.
   bool exists();

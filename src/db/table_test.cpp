@@ -182,6 +182,26 @@ TEST_F(TableTest, NoRecordRunsNothing) {
   EXPECT_FALSE(missing.updateRecord(nullptr));
 }
 
+// An update without a key value would have no condition and overwrite every row.
+TEST_F(TableTest, UpdateOfAKeylessTableThrowsAndWritesNoRow) {
+  const Field noKey[] = {
+      Field("name", FieldType::kText),
+      Field("count", FieldType::kInteger),
+      Field(FieldUse::kEnd),
+  };
+  Table plain(db_.handle(), "plain", noKey);
+  plain.create();
+  plain.query("insert into plain values ('a', 1), ('b', 2)");
+  plain.open();
+  ASSERT_EQ(plain.recordCount(), 2);
+  plain.getTopRecord()->setInteger("count", 9);
+  EXPECT_EQ(testsupport::SqlErrorOf([&] { plain.updateRecord(plain.getTopRecord()); }),
+            "Record::toSqlUpdate: no key value for 'plain'");
+
+  plain.open("count = 9");
+  EXPECT_EQ(plain.recordCount(), 0);
+}
+
 TEST_F(TableTest, TruncateAndDeleteRecords) {
   addResult("a", 1);
   addResult("b", 2);

@@ -203,6 +203,74 @@ TEST_F(ApiRequestTest, FollowsRedirectsAndDecodesContentEncoding) {
   EXPECT_TRUE(request.isResultOk());
 }
 
+struct RedirectCase {
+  std::string name;
+  bool external;
+  bool post;
+  int hops;  // redirects in all, the last one to the landing
+  enum Landing { kSameHost, kOtherPort, kOtherHostName } landing;
+  bool delivered;  // the landing is reached and its reply kept
+};
+
+class ApiRequestRedirectTest : public ApiRequestTest,
+                               public ::testing::WithParamInterface<RedirectCase> {};
+
+// The key headers are for the service alone: they may follow a redirect only on the scheme,
+// host and port the request was sent to. Without them a request follows anywhere.
+TEST_P(ApiRequestRedirectTest, KeyHeadersStayOnTheirHost) {
+  const RedirectCase& c = GetParam();
+  testsupport::TestServer other;
+  const std::string landing = c.landing == RedirectCase::kOtherPort ? other.baseUrl() + "land"
+                              : c.landing == RedirectCase::kOtherHostName
+                                  ? "http://localhost:" + std::to_string(server_.port()) + "/land"
+                                  : server_.baseUrl() + "land";
+  server_.route("GET", "/hop", [landing](const testsupport::RecordedRequest& request) {
+    const int left = std::stoi(request.queryValue("n"));
+    return Reply::redirect(left > 1 ? "/hop?n=" + std::to_string(left - 1) : landing);
+  });
+  server_.route("POST", "/hop", Reply::redirect(landing));
+  for (testsupport::TestServer* host : {&server_, &other}) {
+    host->route("GET", "/land", Reply::json("{\"result\":true}"));
+  }
+
+  FormRequest request(server_.baseUrl() + "hop?n=" + std::to_string(c.hops), c.external, engine_);
+  EXPECT_EQ(c.post ? request.post() : request.get(), c.delivered);
+  EXPECT_EQ(request.isResultOk(), c.delivered);
+
+  std::vector<testsupport::RecordedRequest> received = server_.requests();
+  const std::vector<testsupport::RecordedRequest> elsewhere = other.requests();
+  received.insert(received.end(), elsewhere.begin(), elsewhere.end());
+  ASSERT_FALSE(received.empty());
+  const std::string key = received.front().header("ovt_key");
+  EXPECT_EQ(key.empty(), c.external && !c.post);
+  int landed = 0;
+  for (const testsupport::RecordedRequest& r : received) {
+    if (r.path == "/land") ++landed;
+    // Every request that arrived anywhere carries the first one's headers, or none.
+    EXPECT_EQ(r.header("ovt_key"), key) << r.url;
+    EXPECT_EQ(r.hasHeader("ovt_os"), !key.empty()) << r.url;
+  }
+  EXPECT_EQ(landed, c.delivered ? 1 : 0);
+  if (c.landing == RedirectCase::kOtherPort && !key.empty()) {
+    EXPECT_EQ(other.requestCount(), 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ApiRequestRedirectTest,
+    ::testing::Values(
+        RedirectCase{"SameHostTenRedirects", false, false, 10, RedirectCase::kSameHost, true},
+        RedirectCase{"SameHostElevenRedirects", false, false, 11, RedirectCase::kSameHost, false},
+        RedirectCase{"OtherPort", false, false, 1, RedirectCase::kOtherPort, false},
+        RedirectCase{"OtherPortAfterSameHostHops", false, false, 3, RedirectCase::kOtherPort,
+                     false},
+        // The same server under another name: the name is compared, not the address.
+        RedirectCase{"OtherHostName", false, false, 1, RedirectCase::kOtherHostName, false},
+        RedirectCase{"PostToOtherPort", false, true, 1, RedirectCase::kOtherPort, false},
+        RedirectCase{"ExternalPostToOtherPort", true, true, 1, RedirectCase::kOtherPort, false},
+        RedirectCase{"ExternalGetToOtherPort", true, false, 3, RedirectCase::kOtherPort, true}),
+    testsupport::CaseName<RedirectCase>);
+
 TEST_F(ApiRequestTest, NoFreeHandleFailsAtOnceWithoutSendingOrTakingASerial) {
   server_.route("GET", "/k", Reply::json("{}"));
   ApiRequest before(server_.baseUrl() + "k", 0, 0, false, engine_);

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <exception>
+#include <utility>
 
 #include "core/codecs.h"
 
@@ -16,6 +18,66 @@ std::string RequestKey(core::RunningEngine& engine) {
   return core::DesEncryptHex(plain);
 }
 
+// Scheme, host and port of an address.
+struct Origin {
+  std::string scheme;
+  std::string host;
+  std::string port;
+};
+
+bool OriginOf(const char* url, Origin* origin) {
+  CURLU* parsed = curl_url();
+  if (parsed == nullptr) return false;
+  bool ok = curl_url_set(parsed, CURLUPART_URL, url,
+                         CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
+  const std::pair<CURLUPart, std::string*> parts[] = {
+      {CURLUPART_SCHEME, &origin->scheme},
+      {CURLUPART_HOST, &origin->host},
+      {CURLUPART_PORT, &origin->port},
+  };
+  for (const auto& [part, text] : parts) {
+    char* value = nullptr;
+    ok = ok && curl_url_get(parsed, part, &value, CURLU_DEFAULT_PORT) == CURLUE_OK;
+    if (ok) text->assign(value);
+    curl_free(value);
+  }
+  curl_url_cleanup(parsed);
+  return ok;
+}
+
+// The origin of a transfer's first request, read from the address libcurl itself used.
+struct RedirectGuard {
+  CURL* handle;
+  bool seen = false;
+  Origin origin;
+};
+
+// libcurl prerequest callback, run before each request of a transfer is sent, redirects
+// included: the first request fixes the origin, and a later one that left it is not sent.
+int StayOnOrigin(void* guard, char* /*primaryIp*/, char* /*localIp*/, int /*primaryPort*/,
+                 int /*localPort*/) {
+  auto* self = static_cast<RedirectGuard*>(guard);
+  try {
+    char* url = nullptr;
+    Origin now;
+    if (curl_easy_getinfo(self->handle, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK ||
+        url == nullptr || !OriginOf(url, &now)) {
+      return CURL_PREREQFUNC_ABORT;
+    }
+    if (!self->seen) {
+      self->seen = true;
+      self->origin = std::move(now);
+      return CURL_PREREQFUNC_OK;
+    }
+    const bool same = curl_strequal(now.scheme.c_str(), self->origin.scheme.c_str()) &&
+                      curl_strequal(now.host.c_str(), self->origin.host.c_str()) &&
+                      now.port == self->origin.port;
+    return same ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
+  } catch (const std::exception&) {
+    return CURL_PREREQFUNC_ABORT;
+  }
+}
+
 }  // namespace
 
 CURLcode RunTransfer(core::RunningEngine& engine, CURL* handle, const TransferSpec& spec) {
@@ -23,6 +85,7 @@ CURLcode RunTransfer(core::RunningEngine& engine, CURL* handle, const TransferSp
   // Every send that got a handle takes a serial, external GETs included.
   const std::string key = RequestKey(engine);
   curl_slist* headers = nullptr;
+  RedirectGuard guard{handle, false, {}};
   if (isPost || !spec.external) {
     curl_slist* first = curl_slist_append(nullptr, ("ovt_key: " + key).c_str());
     headers = first != nullptr ? curl_slist_append(first, "ovt_os: pc") : nullptr;
@@ -31,6 +94,10 @@ CURLcode RunTransfer(core::RunningEngine& engine, CURL* handle, const TransferSp
       return CURLE_OUT_OF_MEMORY;
     }
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+    // libcurl sends custom headers along on every redirect, to any host: the key goes only
+    // to the origin it was made for.
+    curl_easy_setopt(handle, CURLOPT_PREREQFUNCTION, StayOnOrigin);
+    curl_easy_setopt(handle, CURLOPT_PREREQDATA, &guard);
   }
 
   curl_easy_setopt(handle, CURLOPT_URL, spec.url.c_str());
