@@ -85,22 +85,36 @@ long StatusKb(const std::string& key) {
   return -1;
 }
 
-TEST(GzipTest, ReadGzipFileStopsAtTheLimitInsteadOfExhaustingMemory) {
-  constexpr size_t kLimit = size_t{8} << 20;
-  constexpr size_t kInflated = size_t{256} << 20;
-  TempDir dir;
-  const std::string path = dir.write("bomb.gz", testsupport::GzipZeros(kInflated));
-  ASSERT_LT(GetFileSize64(path), 1 << 20);
-
+// How much the peak resident memory of this process grows while fn runs, in KiB.
+template <typename Fn>
+long PeakGrowthKb(Fn fn) {
   // Writing 5 resets the peak to the current resident size.
   { std::ofstream("/proc/self/clear_refs") << "5"; }
   const long before = StatusKb("VmRSS");
-  ASSERT_GT(before, 0);
+  EXPECT_GT(before, 0);
+  fn();
+  return StatusKb("VmHWM") - before;
+}
+
+// What a bomb costs must not depend on how far it inflates: a small one and one 16 times
+// larger, both beyond the limit, grow the peak by about the same (the buffers up to the
+// limit). Compared with each other rather than with a figure, as sanitizers and allocators
+// add their own share to both.
+TEST(GzipTest, ReadGzipFileStopsAtTheLimitInsteadOfExhaustingMemory) {
+  constexpr size_t kLimit = size_t{8} << 20;
+  constexpr size_t kSmall = 2 * kLimit;
+  constexpr size_t kLarge = size_t{256} << 20;
+  TempDir dir;
+  const std::string small = dir.write("small.gz", testsupport::GzipZeros(kSmall));
+  const std::string large = dir.write("large.gz", testsupport::GzipZeros(kLarge));
+  ASSERT_LT(GetFileSize64(large), 1 << 20);
+
   // Sizes only: a failure must not print hundreds of megabytes.
-  EXPECT_EQ(ReadGzipFile(path, kLimit).size(), 0u);
-  const long peakGrowthKb = StatusKb("VmHWM") - before;
-  // Room for the buffer at the limit and its predecessor, far below the inflated size.
-  EXPECT_LT(peakGrowthKb, 48 * 1024);
+  const long smallKb = PeakGrowthKb([&] { EXPECT_EQ(ReadGzipFile(small, kLimit).size(), 0u); });
+  const long largeKb = PeakGrowthKb([&] { EXPECT_EQ(ReadGzipFile(large, kLimit).size(), 0u); });
+  // Read whole, the large bomb would cost hundreds of megabytes more than the small one.
+  EXPECT_LT(largeKb - smallKb, 64 * 1024)
+      << "small " << smallKb << " KiB, large " << largeKb << " KiB";
 
   // Up to the limit the same data is accepted.
   const std::string fits =

@@ -1,15 +1,17 @@
 #include "db/transaction.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
-#include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "db/exception.h"
 #include "db/table.h"
+#include "tests/support/job_gate.h"
 #include "tests/support/sql_error.h"
 #include "tests/support/temp_database.h"
 
@@ -174,26 +176,59 @@ TEST_F(TransactionTest, ConcurrentBatchesOnOneConnectionAllCommit) {
   }
 }
 
+// True while thread tid of this process sleeps (waits for a lock or a condition), as the
+// kernel reports it. Where that cannot be read, answers true, as if the thread were waiting.
+bool IsAsleep(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  // The state follows the thread's name, which is in parentheses and may hold anything.
+  const size_t nameEnd = line.rfind(')');
+  return nameEnd == std::string::npos || line.size() <= nameEnd + 2 || line[nameEnd + 2] == 'S';
+}
+
 // A statement of another thread waits for the open transaction instead of becoming part of
-// it, so rolling that transaction back cannot take the other thread's row with it. The pause
-// only gives the other thread the chance to run early; the test passes or fails on the rows.
+// it, so rolling that transaction back cannot take the other thread's row with it. Past the
+// gate the other thread has only its statement left; the transaction ends once that thread
+// sleeps (waits for the database) or its statement is done (slipped in). Each round then checks
+// the order (the statement ended only after the rollback began) and, at the end, the rows.
 TEST_F(TransactionTest, ConcurrentStatementStaysOutOfAnotherThreadsTransaction) {
-  std::atomic<bool> begun{false};
-  std::thread other;
-  {
-    Transaction transaction;
-    transaction.begin(db_.database());
-    addItem(1, "rolled back");
-    other = std::thread([&] {
-      begun = true;
-      addItem(2, "kept");
-    });
-    while (!begun) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  constexpr int kRounds = 20;
+  const Handle handle = db_.handle();  // taking one waits for the database too
+  int endedInside = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    testsupport::JobGate atStatement;
+    atStatement.open();  // counts the other thread in without holding it
+    std::atomic<pid_t> tid{0};
+    std::atomic<bool> done{false};
+    std::atomic<bool> ending{false};
+    bool endedFirst = false;
+    std::thread other;
+    {
+      Transaction transaction;
+      transaction.begin(db_.database());
+      addItem(1, "rolled back");
+      other = std::thread([&] {
+        Table items(handle, "items", kItems);
+        Record record(items.fields());
+        record.setInteger("batch", 2);
+        record.setString("name", "kept");
+        tid = ::gettid();
+        atStatement.pass();
+        items.addRecord(&record);
+        endedFirst = !ending;
+        done = true;
+      });
+      atStatement.waitEntered(1);
+      while (!done && !IsAsleep(tid)) std::this_thread::yield();
+      ending = true;  // before the rollback releases the database
+    }
+    other.join();
+    if (endedFirst) ++endedInside;
   }
-  other.join();
+  EXPECT_EQ(endedInside, 0) << "statements that ended inside the transaction";
   EXPECT_EQ(committedRows("batch = 1"), 0);
-  EXPECT_EQ(committedRows("batch = 2"), 1);
+  EXPECT_EQ(committedRows("batch = 2"), kRounds);
 }
 
 }  // namespace

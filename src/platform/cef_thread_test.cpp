@@ -87,31 +87,33 @@ TEST(EngineThreads, ConcurrentFileTasksRunOneAtATimeInPostingOrder) {
   EXPECT_EQ(mostAtOnce.load(), 1);
 }
 
+// Posted first, the long-delayed task holds up neither the plain task nor the shorter-delayed
+// one posted after it, and it has not run when FILE falls idle with only it left: the shutdown
+// drops it. The short delay is posted last so that its order after the plain task holds
+// however slowly the posting goes.
 TEST(EngineThreads, ConcurrentDelayedTaskWaitsItsDelayWithoutHoldingUpOthers) {
-  testsupport::ScopedEngine engine;
-  using Clock = std::chrono::steady_clock;
   std::mutex mutex;
-  std::vector<std::string> ran;
-  std::promise<Clock::time_point> delayedRan;
-  Clock::time_point posted = Clock::now();
-  ASSERT_TRUE(PostDelayedTask(
-      TID_FILE,
-      [&] {
-        {
-          std::lock_guard<std::mutex> lock(mutex);
-          ran.push_back("delayed");
-        }
-        delayedRan.set_value(Clock::now());
-      },
-      100));
-  ASSERT_TRUE(PostTask(TID_FILE, [&] {
+  std::vector<std::string> ran;  // guarded by mutex
+  auto record = [&](const char* name) {
     std::lock_guard<std::mutex> lock(mutex);
-    ran.push_back("plain");
-  }));
-  Clock::time_point at = delayedRan.get_future().get();
-  EXPECT_GE(at - posted, std::chrono::milliseconds(100));
-  std::lock_guard<std::mutex> lock(mutex);
-  EXPECT_THAT(ran, testing::ElementsAre("plain", "delayed"));
+    ran.push_back(name);
+  };
+  {
+    testsupport::ScopedEngine engine;
+    std::promise<void> shortRan;
+    ASSERT_TRUE(PostDelayedTask(
+        TID_FILE, [&] { record("long"); }, 60 * 1000));
+    ASSERT_TRUE(PostTask(TID_FILE, [&] { record("plain"); }));
+    ASSERT_TRUE(PostDelayedTask(
+        TID_FILE,
+        [&] {
+          record("short");
+          shortRan.set_value();
+        },
+        10));
+    shortRan.get_future().wait();
+  }
+  EXPECT_THAT(ran, testing::ElementsAre("plain", "short"));
 }
 
 TEST(EngineThreads, ConcurrentTaskKeepsCapturedReferencesUntilItHasRun) {
