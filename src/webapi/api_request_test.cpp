@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -211,6 +212,8 @@ struct RedirectCase {
   enum Landing { kSameHost, kOtherPort, kOtherHostName } landing;
   bool delivered;  // the landing is reached and its reply kept
 };
+
+void PrintTo(const RedirectCase& c, std::ostream* os) { *os << c.name; }
 
 class ApiRequestRedirectTest : public ApiRequestTest,
                                public ::testing::WithParamInterface<RedirectCase> {};
