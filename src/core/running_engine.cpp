@@ -249,8 +249,7 @@ UserDatabase RunningEngine::openUserDatabase() {
   if (ready.isOpen()) return ready;  // another caller opened it while we waited
   const int userId = curUserId_.load();
   if (userId <= 0) return UserDatabase();
-  sql::OpenUserDatabase(userDb_,
-                        AnsiToUtf8(programFolder_ + "/" + std::to_string(userId) + ".db"));
+  sql::OpenUserDatabase(userDb_, AnsiToUtf8(programFolder_ + "/" + std::to_string(userId) + ".db"));
   // Also after a failure part-way: the tables done so far stay usable until the next switch.
   if (!userDb_.isOpen()) return UserDatabase();
   ready = UserDatabase(userDb_.getHandle(), userId);

@@ -287,7 +287,8 @@ std::vector<std::string> WrittenUserIds(const std::string& path) {
   set.query("SELECT initValue FROM ovt_initializeInfo WHERE initItem = '" +
             std::string(kWriterItem) + "'");
   std::vector<std::string> ids;
-  for (int i = 0; i < set.count(); ++i) ids.push_back(set.getRecord(i)->getValue("initValue")->asString());
+  for (int i = 0; i < set.count(); ++i)
+    ids.push_back(set.getRecord(i)->getValue("initValue")->asString());
   return ids;
 }
 
