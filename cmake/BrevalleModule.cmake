@@ -5,6 +5,31 @@
 # goes into brevalle_<name>; every *_test.cpp goes into one GoogleTest binary
 # brevalle_<name>_tests registered with gtest_discover_tests. Sources are globbed so
 # that adding a file needs no CMake edit.
+# Test binaries cost most of the build. GoogleTest, GoogleMock and common standard headers are
+# precompiled once for all of them (one header compiled by a stub executable, so with the test
+# binaries' own flags), and each binary's test files are compiled in batches (unity build), so
+# that the headers a batch shares are parsed once. Test files therefore give their file-local
+# helpers names of their own.
+set(BREVALLE_TEST_UNITY_BATCH 8 CACHE STRING "Test files per unity batch (0: one object per file)")
+option(BREVALLE_TEST_PCH "Precompile the common test header" ON)
+function(brevalle_test_build target)
+  if(BREVALLE_TEST_PCH)
+    if(NOT TARGET brevalle_test_pch)
+      set(stub ${PROJECT_BINARY_DIR}/test_pch_stub.cpp)
+      file(WRITE ${stub} "int main() { return 0; }\n")
+      add_executable(brevalle_test_pch ${stub})
+      target_link_libraries(brevalle_test_pch PRIVATE brevalle_testsupport GTest::gmock)
+      target_precompile_headers(brevalle_test_pch PRIVATE
+                                ${PROJECT_SOURCE_DIR}/tests/support/test_precompiled.h)
+    endif()
+    target_precompile_headers(${target} REUSE_FROM brevalle_test_pch)
+  endif()
+  if(BREVALLE_TEST_UNITY_BATCH GREATER 0)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                          UNITY_BUILD_BATCH_SIZE ${BREVALLE_TEST_UNITY_BATCH})
+  endif()
+endfunction()
+
 function(brevalle_module name)
   cmake_parse_arguments(M "" "" "DEPS;TEST_DEPS;EXCLUDE;DEFS;INCLUDES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -36,6 +61,7 @@ function(brevalle_module name)
     add_executable(${bin} ${tests})
     target_link_libraries(${bin} PRIVATE ${lib} ${M_TEST_DEPS} brevalle_testsupport
                           GTest::gmock GTest::gtest_main)
+    brevalle_test_build(${bin})
     gtest_discover_tests(${bin}
       PROPERTIES ENVIRONMENT "TZ=Asia/Shanghai;LC_ALL=C"
       DISCOVERY_TIMEOUT 60)

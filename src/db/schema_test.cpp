@@ -21,6 +21,7 @@
 #include "db/table.h"
 #include "tests/support/case_name.h"
 #include "tests/support/sql_trace.h"
+#include "tests/support/temp_database.h"
 #include "tests/support/temp_dir.h"
 
 namespace sql {
@@ -439,9 +440,7 @@ const Field kMasterFields[] = {
     Field(FieldUse::kEnd),
 };
 
-void Exec(Database& database, const std::string& sql) {
-  RecordSet(database.getHandle()).query(sql);
-}
+using testsupport::Exec;
 
 // sqlite_master in the order the objects were created.
 std::vector<SchemaObject> StoredSchema(Database& database) {

@@ -11,6 +11,7 @@
 #include "db/schema_upgrade.h"
 #include "db/table.h"
 #include "tests/support/case_name.h"
+#include "tests/support/temp_database.h"
 #include "tests/support/temp_dir.h"
 
 namespace sql {
@@ -79,9 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Stamps, ZipLogStampTest,
                                            StampCase{"Chinese", "二〇二四年"}),
                          testsupport::CaseName<StampCase>);
 
-void Exec(Database& database, const std::string& sql) {
-  RecordSet(database.getHandle()).query(sql);
-}
+using testsupport::Exec;
 
 struct ReadCase {
   std::string name;

@@ -54,9 +54,9 @@ class EventLog {
 
 // The renderer side: records navigations and contexts; cancels navigations to chosen
 // addresses.
-class RecordingApp : public CefApp, public CefRenderProcessHandler {
+class NavigationApp : public CefApp, public CefRenderProcessHandler {
  public:
-  explicit RecordingApp(EventLog* log) : log_(log) {}
+  explicit NavigationApp(EventLog* log) : log_(log) {}
   CefRefPtr<CefRenderProcessHandler> GetRenderProcessHandler() override { return this; }
 
   bool OnBeforeNavigation(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefRequest> request,
@@ -187,7 +187,7 @@ class BrowserTest : public testing::Test {
   }
 
   EventLog log_;
-  CefRefPtr<RecordingApp> app_{new RecordingApp(&log_)};
+  CefRefPtr<NavigationApp> app_{new NavigationApp(&log_)};
   testsupport::ScopedEngine engine_{app_};
   CefRefPtr<RecordingClient> client_{new RecordingClient(&log_)};
 };

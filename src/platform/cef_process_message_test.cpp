@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kSenders = 4;
 constexpr int kPerSender = 250;
-const std::u16string kName = u"JsExt.Test#1";
+const std::u16string kMessageName = u"JsExt.Test#1";
 
 // Lets every sender start at the same moment.
 class StartLine {
@@ -46,7 +46,7 @@ class StartLine {
 
 void SendNumbered(const CefRefPtr<CefBrowser>& browser, CefProcessId target, int sender) {
   for (int i = 0; i < kPerSender; ++i) {
-    CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(kName);
+    CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(kMessageName);
     message->GetArgumentList()->SetInt(0, sender);
     message->GetArgumentList()->SetInt(1, i);
     ASSERT_TRUE(browser->SendProcessMessage(target, message));
@@ -112,7 +112,7 @@ TEST(ProcessMessage, ConcurrentMessagesFromFourThreadsReachTheRendererCompleteAn
   CefRefPtr<CefBrowser> browser = platform::CreateBrowserForTesting(nullptr);
 
   SendFromFourThreads(browser, PID_RENDERER);
-  ASSERT_TRUE(recorder.waitFor(kName, kSenders * kPerSender));
+  ASSERT_TRUE(recorder.waitFor(kMessageName, kSenders * kPerSender));
 
   Arrivals recorded;
   for (const auto& message : recorder.messages()) {

@@ -11,12 +11,12 @@ namespace {
 using platform::RecordedCall;
 using testing::ElementsAre;
 
-std::thread::id testThread;
+std::thread::id reporterTestThread;
 std::atomic<bool> callbackOnOwnThread{false};
 
 // Adds what a crash report of the program carries.
 bool AddReportContents(void*) {
-  callbackOnOwnThread = std::this_thread::get_id() != testThread;
+  callbackOnOwnThread = std::this_thread::get_id() != reporterTestThread;
   platform::CrashReporterAddScreenshot(9, 95);
   platform::CrashReporterAddFile("/opt/brevalle/sys.db", "", "db file", 1);
   platform::CrashReporterAddFile("/opt/brevalle/12.db", "", "db file", 1);
@@ -27,7 +27,7 @@ class CrashReporter : public testing::Test {
  protected:
   void SetUp() override {
     platform::ResetCrashReporterForTesting();
-    testThread = std::this_thread::get_id();
+    reporterTestThread = std::this_thread::get_id();
   }
   void TearDown() override { platform::ResetCrashReporterForTesting(); }
 

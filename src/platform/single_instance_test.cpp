@@ -35,9 +35,9 @@ using platform::HandOverResult;
 using platform::HandOverToFirstInstance;
 using platform::SingleInstanceLock;
 
-constexpr char kName[] = "Global\\{7F90A6D7-FD15-4216-88C0-20C5EC0E45B9}";
+constexpr char kLockName[] = "Global\\{7F90A6D7-FD15-4216-88C0-20C5EC0E45B9}";
 constexpr char kSocketFile[] = "Global__7F90A6D7-FD15-4216-88C0-20C5EC0E45B9_.sock";
-constexpr char16_t kClass[] = u"BREVALLE";
+constexpr char16_t kMainClass[] = u"BREVALLE";
 constexpr char16_t kTitle[] = u"Orvinta\u6559\u5E08\u7AEF";
 constexpr uintptr_t kTokenTag = 123456;
 
@@ -58,7 +58,7 @@ int PlaySecondInstance(const char* runtime) {
   }
   platform::SetRuntimeFolderForTesting(runtime);
   if (std::getenv(kUidVariable) == nullptr) {
-    SingleInstanceLock lock(kName);
+    SingleInstanceLock lock(kLockName);
     if (lock.lastError() != platform::ERROR_ALREADY_EXISTS) return 11;
   }
   const char* token = std::getenv(kTokenVariable);
@@ -68,8 +68,9 @@ int PlaySecondInstance(const char* runtime) {
   record.cbData = static_cast<uint32_t>(bytes.size() + 1);  // with its terminating zero
   record.lpData = bytes.data();
   const char* timeOut = std::getenv(kTimeOutVariable);
-  HandOverResult result = HandOverToFirstInstance(kName, kClass, kTitle, token ? &record : nullptr,
-                                                  timeOut ? std::atoi(timeOut) : 15000);
+  HandOverResult result =
+      HandOverToFirstInstance(kLockName, kMainClass, kTitle, token ? &record : nullptr,
+                              timeOut ? std::atoi(timeOut) : 15000);
   return kExitBase + static_cast<int>(result);
 }
 
@@ -126,7 +127,7 @@ class HandOver : public testing::Test {
  protected:
   void SetUp() override {
     platform::SetRuntimeFolderForTesting(runtime_.path());
-    platform::RegisterWindowClass(kClass, MainWindowProc);
+    platform::RegisterWindowClass(kMainClass, MainWindowProc);
     received.clear();
   }
   void TearDown() override {
@@ -136,7 +137,7 @@ class HandOver : public testing::Test {
   }
 
   platform::HWND createMainWindow(const std::u16string& title = kTitle) {
-    main_ = platform::CreateWindowEx(0, kClass, title, platform::WS_VISIBLE, 0, 0, 700, 450,
+    main_ = platform::CreateWindowEx(0, kMainClass, title, platform::WS_VISIBLE, 0, 0, 700, 450,
                                      nullptr, 0);
     return main_;
   }
@@ -156,7 +157,7 @@ class HandOver : public testing::Test {
 
   HandOverResult handOver(const platform::COPYDATASTRUCT* record, int timeoutMs = 15000) {
     return whileUiRuns<HandOverResult>(
-        [&] { return HandOverToFirstInstance(kName, kClass, kTitle, record, timeoutMs); });
+        [&] { return HandOverToFirstInstance(kLockName, kMainClass, kTitle, record, timeoutMs); });
   }
 
   testsupport::TempDir runtime_;
@@ -166,15 +167,15 @@ class HandOver : public testing::Test {
 
 TEST_F(HandOver, ASecondHolderOfTheLockSeesAlreadyExists) {
   {
-    SingleInstanceLock first(kName);
+    SingleInstanceLock first(kLockName);
     EXPECT_EQ(first.lastError(), platform::ERROR_SUCCESS);
-    SingleInstanceLock second(kName);
+    SingleInstanceLock second(kLockName);
     EXPECT_EQ(second.lastError(), platform::ERROR_ALREADY_EXISTS);
     EXPECT_FALSE(second.acceptHandOvers()) << "only the holder listens";
     EXPECT_TRUE(first.acceptHandOvers());
     EXPECT_FALSE(first.acceptHandOvers()) << "already listening";
   }
-  SingleInstanceLock again(kName);
+  SingleInstanceLock again(kLockName);
   EXPECT_EQ(again.lastError(), platform::ERROR_SUCCESS) << "released with its holder";
   EXPECT_TRUE(
       std::filesystem::exists(runtime_.file("Global__7F90A6D7-FD15-4216-88C0-20C5EC0E45B9_.lock")));
@@ -184,7 +185,7 @@ TEST_F(HandOver, ASecondHolderOfTheLockSeesAlreadyExists) {
 TEST_F(HandOver, ConcurrentTheTokenReachesTheFirstInstancesWindowOnUiFromASecondProcess) {
   createMainWindow();
   platform::ShowWindow(main_, platform::SW_MINIMIZE);
-  SingleInstanceLock lock(kName);
+  SingleInstanceLock lock(kLockName);
   ASSERT_EQ(lock.lastError(), platform::ERROR_SUCCESS);
   ASSERT_TRUE(lock.acceptHandOvers());
 
@@ -205,7 +206,7 @@ TEST_F(HandOver, ConcurrentTheTokenReachesTheFirstInstancesWindowOnUiFromASecond
 TEST_F(HandOver, WithoutATokenTheWindowOnlyComesToTheFront) {
   createMainWindow();
   platform::ShowWindow(main_, platform::SW_MINIMIZE);
-  SingleInstanceLock lock(kName);
+  SingleInstanceLock lock(kLockName);
   ASSERT_TRUE(lock.acceptHandOvers());
   EXPECT_EQ(handOver(nullptr), HandOverResult::kDelivered);
   EXPECT_TRUE(received.empty());
@@ -217,7 +218,7 @@ TEST_F(HandOver, NothingIsHandedOverWithoutAListenerOrAWindow) {
   platform::COPYDATASTRUCT record{kTokenTag, 6, const_cast<char*>("token")};
   EXPECT_EQ(handOver(&record), HandOverResult::kNoFirstInstance) << "no first instance";
 
-  SingleInstanceLock lock(kName);
+  SingleInstanceLock lock(kLockName);
   EXPECT_EQ(handOver(&record), HandOverResult::kNoFirstInstance) << "not listening yet";
   ASSERT_TRUE(lock.acceptHandOvers());
   EXPECT_EQ(handOver(&record), HandOverResult::kNoWindow) << "no main window yet";
@@ -228,7 +229,7 @@ TEST_F(HandOver, NothingIsHandedOverWithoutAListenerOrAWindow) {
 
 TEST_F(HandOver, APeerOfAnotherUserIsRefused) {
   createMainWindow();
-  SingleInstanceLock lock(kName);
+  SingleInstanceLock lock(kLockName);
   ASSERT_TRUE(lock.acceptHandOvers());
   // Plays the other user: the listener now accepts only a uid that is not this process's.
   platform::SetAcceptedPeerUidForTesting(geteuid() + 1);
@@ -242,7 +243,7 @@ TEST_F(HandOver, APeerOfAnotherUserIsRefused) {
 TEST_F(HandOver, ConcurrentAPeerRunningAsAnotherUserIsRefused) {
   if (geteuid() != 0) GTEST_SKIP() << "needs to start a process as another user";
   createMainWindow();
-  SingleInstanceLock lock(kName);
+  SingleInstanceLock lock(kLockName);
   ASSERT_TRUE(lock.acceptHandOvers());
   // Let the other user reach the socket at all, so that the listener's own check is tested.
   chmod(runtime_.path().c_str(), 0711);
@@ -296,10 +297,10 @@ std::string Head(uint32_t magic, uint32_t classUnits, uint32_t titleUnits, uint3
 
 TEST_F(HandOver, ConcurrentOversizedOrMalformedRequestsAreRefused) {
   createMainWindow();
-  SingleInstanceLock lock(kName);
+  SingleInstanceLock lock(kLockName);
   ASSERT_TRUE(lock.acceptHandOvers());
   std::string socketPath = runtime_.file(kSocketFile);
-  const std::u16string cls = kClass;
+  const std::u16string cls = kMainClass;
   const std::u16string title = kTitle;
   std::string names(reinterpret_cast<const char*>(cls.data()), cls.size() * 2);
   names.append(reinterpret_cast<const char*>(title.data()), title.size() * 2);
@@ -346,7 +347,7 @@ TEST_F(HandOver, ConcurrentOversizedOrMalformedRequestsAreRefused) {
 
 TEST_F(HandOver, ConcurrentSilentPeersDoNotHoldUpASecondStart) {
   createMainWindow();
-  SingleInstanceLock lock(kName);
+  SingleInstanceLock lock(kLockName);
   ASSERT_TRUE(lock.acceptHandOvers());
   struct SilentCase {
     const char* name;
@@ -386,11 +387,11 @@ TEST_F(HandOver, ConcurrentSilentPeersDoNotHoldUpASecondStart) {
 
 TEST_F(HandOver, ConcurrentABusyUiDoesNotHoldASecondStartUntilItGivesUp) {
   createMainWindow();
-  SingleInstanceLock lock(kName);
+  SingleInstanceLock lock(kLockName);
   ASSERT_TRUE(lock.acceptHandOvers());
   platform::COPYDATASTRUCT record{kTokenTag, 6, const_cast<char*>("token")};
   // Handed over from UI itself, which therefore runs nothing else meanwhile.
-  EXPECT_EQ(HandOverToFirstInstance(kName, kClass, kTitle, &record, 15000),
+  EXPECT_EQ(HandOverToFirstInstance(kLockName, kMainClass, kTitle, &record, 15000),
             HandOverResult::kRefused)
       << "the connection is closed before the second start times out";
   EXPECT_TRUE(received.empty());
@@ -409,9 +410,10 @@ TEST_F(HandOver, ASecondStartGivesUpWhenTheFirstInstanceDoesNotAnswer) {
   ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(listen(silent, 1), 0);
   platform::COPYDATASTRUCT record{kTokenTag, 6, const_cast<char*>("token")};
-  EXPECT_EQ(HandOverToFirstInstance(kName, kClass, kTitle, &record, 50), HandOverResult::kTimedOut);
+  EXPECT_EQ(HandOverToFirstInstance(kLockName, kMainClass, kTitle, &record, 50),
+            HandOverResult::kTimedOut);
   close(silent);
-  EXPECT_EQ(HandOverToFirstInstance(kName, kClass, kTitle, &record, 50),
+  EXPECT_EQ(HandOverToFirstInstance(kLockName, kMainClass, kTitle, &record, 50),
             HandOverResult::kNoFirstInstance)
       << "a socket file nobody listens on";
 }

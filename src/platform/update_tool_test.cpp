@@ -14,12 +14,12 @@ using testing::ElementsAre;
 std::atomic<int> canShutdownAnswer{1};
 std::atomic<int> shutdownRequests{0};
 std::atomic<bool> requestOnOwnThread{false};
-std::thread::id testThread;
+std::thread::id updaterTestThread;
 
 int CanShutdown() { return canShutdownAnswer; }
 void ShutdownRequested() {
   ++shutdownRequests;
-  requestOnOwnThread = std::this_thread::get_id() != testThread;
+  requestOnOwnThread = std::this_thread::get_id() != updaterTestThread;
 }
 
 class UpdateTool : public testing::Test {
@@ -28,7 +28,7 @@ class UpdateTool : public testing::Test {
     platform::ResetUpdaterForTesting();
     shutdownRequests = 0;
     canShutdownAnswer = 1;
-    testThread = std::this_thread::get_id();
+    updaterTestThread = std::this_thread::get_id();
   }
   void TearDown() override { platform::ResetUpdaterForTesting(); }
 };

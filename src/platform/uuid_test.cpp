@@ -2,18 +2,36 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
+#include <string>
 
 namespace platform {
 namespace {
 
+// xxxxxxxx-xxxx-4xxx-[89ab]xxx-xxxxxxxxxxxx in lower-case hexadecimal.
+bool IsVersionFourText(const std::string& uuid) {
+  if (uuid.size() != 36) return false;
+  for (size_t i = 0; i < uuid.size(); ++i) {
+    const char c = uuid[i];
+    if (i == 8 || i == 13 || i == 18 || i == 23) {
+      if (c != '-') return false;
+    } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+      return false;
+    }
+  }
+  return uuid[14] == '4' && std::string("89ab").find(uuid[19]) != std::string::npos;
+}
+
 TEST(UuidTest, VersionFourLowerCaseAndFresh) {
-  const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+  for (const char* wrong :
+       {"", "0123456789abcdef0123456789abcdef0123", "01234567-89ab-3def-8123-456789abcdef",
+        "01234567-89ab-4def-7123-456789abcdef", "01234567-89AB-4def-8123-456789abcdef"}) {
+    EXPECT_FALSE(IsVersionFourText(wrong)) << wrong;  // the check itself tells them apart
+  }
   std::set<std::string> seen;
   for (int i = 0; i < 1000; ++i) {
     const std::string uuid = NewUuidText();
-    ASSERT_TRUE(std::regex_match(uuid, form)) << uuid;
+    ASSERT_TRUE(IsVersionFourText(uuid)) << uuid;
     ASSERT_TRUE(seen.insert(uuid).second) << "repeated " << uuid;
   }
 }

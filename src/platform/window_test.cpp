@@ -18,7 +18,7 @@ using namespace platform;  // the Win32 names read as the program uses them
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-constexpr char16_t kClass[] = u"WindowTestClass";
+constexpr char16_t kWindowClass[] = u"WindowTestClass";
 
 // One message as the procedure saw it.
 struct Seen {
@@ -56,7 +56,7 @@ LRESULT RecordingProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lPara
 class WindowTest : public testing::Test {
  protected:
   void SetUp() override {
-    RegisterWindowClass(kClass, RecordingProc);
+    RegisterWindowClass(kWindowClass, RecordingProc);
     seen.clear();
     createAnswer = 0;
     extraHandling = nullptr;
@@ -67,7 +67,7 @@ class WindowTest : public testing::Test {
     SetScreenForTesting(1920, 1080, RECT{0, 0, 1920, 1080});
   }
   HWND top(uint32_t style = WS_OVERLAPPEDWINDOW, const std::u16string& title = u"Main") {
-    HWND w = CreateWindowEx(0, kClass, title, style, 100, 50, 700, 450, nullptr, 0);
+    HWND w = CreateWindowEx(0, kWindowClass, title, style, 100, 50, 700, 450, nullptr, 0);
     created_.push_back(w);
     return w;
   }
@@ -90,8 +90,8 @@ TEST_F(WindowTest, CreationSendsCreateInsideTheCallAndDestructionTakesTheChildre
   HWND main = top();
   ASSERT_NE(main, nullptr);
   EXPECT_THAT(seen, ElementsAre(Seen{main, WM_CREATE, 0, 0, true}));
-  HWND child = CreateWindowEx(0, kClass, u"", WS_CHILD, 0, 0, 10, 10, main, 7);
-  HWND owned = CreateWindowEx(0, kClass, u"owned", 0, 0, 0, 10, 10, main, 0);
+  HWND child = CreateWindowEx(0, kWindowClass, u"", WS_CHILD, 0, 0, 10, 10, main, 7);
+  HWND owned = CreateWindowEx(0, kWindowClass, u"owned", 0, 0, 0, 10, 10, main, 0);
   ASSERT_NE(child, nullptr);
   ASSERT_NE(owned, nullptr);
   EXPECT_EQ(GetParent(child), main);
@@ -101,7 +101,7 @@ TEST_F(WindowTest, CreationSendsCreateInsideTheCallAndDestructionTakesTheChildre
   EXPECT_EQ(GetRootWindow(child), main);
   EXPECT_EQ(GetRootWindow(main), main);
   EXPECT_EQ(GetDlgCtrlID(child), 7);
-  EXPECT_EQ(GetClassName(child), kClass);
+  EXPECT_EQ(GetClassName(child), kWindowClass);
   EXPECT_EQ(GetWindowText(owned), u"owned");
   EXPECT_THAT(GetChildWindows(main), ElementsAre(child));
 
@@ -118,20 +118,20 @@ TEST_F(WindowTest, CreationSendsCreateInsideTheCallAndDestructionTakesTheChildre
 
 TEST_F(WindowTest, CreationFailsForUnknownClassesOrphansAndARefusedCreate) {
   EXPECT_EQ(CreateWindowEx(0, u"NoSuchClass", u"", 0, 0, 0, 1, 1, nullptr, 0), nullptr);
-  EXPECT_EQ(CreateWindowEx(0, kClass, u"", WS_CHILD, 0, 0, 1, 1, nullptr, 0), nullptr);
+  EXPECT_EQ(CreateWindowEx(0, kWindowClass, u"", WS_CHILD, 0, 0, 1, 1, nullptr, 0), nullptr);
   EXPECT_THAT(seen, IsEmpty());
   createAnswer = -1;
-  EXPECT_EQ(CreateWindowEx(0, kClass, u"", 0, 0, 0, 1, 1, nullptr, 0), nullptr);
+  EXPECT_EQ(CreateWindowEx(0, kWindowClass, u"", 0, 0, 0, 1, 1, nullptr, 0), nullptr);
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].message, WM_CREATE);
   EXPECT_EQ(seen[1].message, WM_DESTROY);
   EXPECT_FALSE(IsWindow(seen[0].window));
-  EXPECT_FALSE(RegisterWindowClass(kClass, RecordingProc)) << "registered once";
+  EXPECT_FALSE(RegisterWindowClass(kWindowClass, RecordingProc)) << "registered once";
   EXPECT_FALSE(RegisterWindowClass(kButtonClass, RecordingProc));
 }
 
 TEST_F(WindowTest, StylesAreReadAndReplacedWithThePreviousValueAnswered) {
-  HWND main = CreateWindowEx(WS_EX_CLIENTEDGE, kClass, u"Main",
+  HWND main = CreateWindowEx(WS_EX_CLIENTEDGE, kWindowClass, u"Main",
                              WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 700, 450, nullptr, 0);
   created_.push_back(main);
   intptr_t style = GetWindowLongPtr(main, GWL_STYLE);
@@ -148,7 +148,7 @@ TEST_F(WindowTest, StylesAreReadAndReplacedWithThePreviousValueAnswered) {
 
 TEST_F(WindowTest, MovingAndSizingSendSizeOnlyWhenTheSizeChanges) {
   HWND main = top();
-  HWND child = CreateWindowEx(0, kClass, u"", WS_CHILD, 10, 20, 30, 40, main, 0);
+  HWND child = CreateWindowEx(0, kWindowClass, u"", WS_CHILD, 10, 20, 30, 40, main, 0);
   seen.clear();
   EXPECT_TRUE(SetWindowPos(main, HWND_TOP, 5, 6, 0, 0, SWP_NOSIZE | SWP_NOZORDER));
   EXPECT_THAT(seen, IsEmpty());
@@ -257,10 +257,10 @@ TEST_F(WindowTest, RegionsAreKeptPerWindow) {
 
 TEST_F(WindowTest, FindWindowMatchesClassAndTitleOfTopLevelWindowsOnly) {
   HWND main = top(0, u"Orvinta");
-  CreateWindowEx(0, kClass, u"child", WS_CHILD, 0, 0, 1, 1, main, 0);
-  EXPECT_EQ(FindWindow(kClass, u"Orvinta"), main);
-  EXPECT_EQ(FindWindow(kClass, u"orvinta"), nullptr);
-  EXPECT_EQ(FindWindow(kClass, u"child"), nullptr);
+  CreateWindowEx(0, kWindowClass, u"child", WS_CHILD, 0, 0, 1, 1, main, 0);
+  EXPECT_EQ(FindWindow(kWindowClass, u"Orvinta"), main);
+  EXPECT_EQ(FindWindow(kWindowClass, u"orvinta"), nullptr);
+  EXPECT_EQ(FindWindow(kWindowClass, u"child"), nullptr);
   EXPECT_EQ(FindWindow(u"Other", u"Orvinta"), nullptr);
   EXPECT_TRUE(SetForegroundWindow(GetChildWindows(main)[0]));
   EXPECT_EQ(GetForegroundWindow(), main);
@@ -269,7 +269,7 @@ TEST_F(WindowTest, FindWindowMatchesClassAndTitleOfTopLevelWindowsOnly) {
 }
 
 TEST_F(WindowTest, CreatedAtTheDefaultPlaceWhenAskedFor) {
-  HWND w = CreateWindowEx(0, kClass, u"", 0, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, nullptr, 0);
+  HWND w = CreateWindowEx(0, kWindowClass, u"", 0, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, nullptr, 0);
   created_.push_back(w);
   RECT r;
   ASSERT_TRUE(GetWindowRect(w, &r));
@@ -340,12 +340,12 @@ TEST_F(WindowTest, ConcurrentSynchronousSendFromFileReturnsAfterUiHandledIt) {
 }
 
 TEST(WindowSend, ConcurrentASenderIsReleasedWhenTheEngineStopsBeforeUiHandledIt) {
-  RegisterWindowClass(kClass, RecordingProc);
+  RegisterWindowClass(kWindowClass, RecordingProc);
   std::promise<LRESULT> answer;
   std::promise<void> sending;
   {
     testsupport::ScopedEngine engine;
-    HWND w = CreateWindowEx(0, kClass, u"", 0, 0, 0, 1, 1, nullptr, 0);
+    HWND w = CreateWindowEx(0, kWindowClass, u"", 0, 0, 0, 1, 1, nullptr, 0);
     ASSERT_TRUE(PostTask(TID_FILE, [&] {
       sending.set_value();
       answer.set_value(SendMessage(w, WM_USER, 1, 0));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "db/database.h"
+#include "db/record_set.h"
 #include "tests/support/temp_dir.h"
 
 namespace testsupport {
@@ -23,5 +24,10 @@ class TempDatabase {
   std::string path_;
   sql::Database database_;
 };
+
+// Runs a complete SQL text on the database's connection; throws sql::Exception on failure.
+inline void Exec(sql::Database& database, const std::string& text) {
+  sql::RecordSet(database.getHandle()).query(text);
+}
 
 }  // namespace testsupport
