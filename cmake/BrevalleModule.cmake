@@ -2,15 +2,21 @@
 #                 [DEFS <definitions...>] [INCLUDES <system include dirs...>])
 #
 # One static library per source folder: every *.cpp of the folder except *_test.cpp
-# goes into brevalle_<name>; every *_test.cpp goes into one GoogleTest binary
-# brevalle_<name>_tests registered with gtest_discover_tests. Sources are globbed so
-# that adding a file needs no CMake edit.
+# and *_test_controls.cpp goes into brevalle_<name>; every *_test.cpp goes into one
+# GoogleTest binary brevalle_<name>_tests registered with gtest_discover_tests. The
+# *_test_controls.cpp files go into brevalle_<name>_test_controls, which only test
+# binaries link, so the program does not ship them. Sources are globbed so that adding
+# a file needs no CMake edit.
 function(brevalle_module name)
   cmake_parse_arguments(M "" "" "DEPS;TEST_DEPS;EXCLUDE;DEFS;INCLUDES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(tests)
     list(REMOVE_ITEM sources ${tests})
+  endif()
+  file(GLOB controls CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test_controls.cpp)
+  if(controls)
+    list(REMOVE_ITEM sources ${controls})
   endif()
   foreach(ex IN LISTS M_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
@@ -31,11 +37,19 @@ function(brevalle_module name)
     target_include_directories(${lib} SYSTEM INTERFACE ${M_INCLUDES})
   endif()
 
+  if(controls)
+    add_library(${lib}_test_controls STATIC ${controls})
+    target_link_libraries(${lib}_test_controls PUBLIC ${lib})
+  endif()
+
   if(tests)
     set(bin ${lib}_tests)
     add_executable(${bin} ${tests})
     target_link_libraries(${bin} PRIVATE ${lib} ${M_TEST_DEPS} brevalle_testsupport
                           GTest::gmock GTest::gtest_main)
+    if(controls)
+      target_link_libraries(${bin} PRIVATE ${lib}_test_controls)
+    endif()
     gtest_discover_tests(${bin}
       PROPERTIES ENVIRONMENT "TZ=Asia/Shanghai;LC_ALL=C"
       DISCOVERY_TIMEOUT 60)
