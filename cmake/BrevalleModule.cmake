@@ -2,9 +2,12 @@
 #                 [DEFS <definitions...>] [INCLUDES <system include dirs...>])
 #
 # One static library per source folder: every *.cpp of the folder except *_test.cpp
-# goes into brevalle_<name>; every *_test.cpp goes into one GoogleTest binary
-# brevalle_<name>_tests registered with gtest_discover_tests. Sources are globbed so
-# that adding a file needs no CMake edit.
+# and *_test_controls.cpp goes into brevalle_<name>; every *_test.cpp goes into one
+# GoogleTest binary brevalle_<name>_tests registered with gtest_discover_tests. The
+# *_test_controls.cpp files go into brevalle_<name>_test_controls, which only test
+# binaries link, so the program does not ship them. Sources are globbed so that adding
+# a file needs no CMake edit.
+
 # Test binaries cost most of the build. GoogleTest, GoogleMock and common standard headers are
 # precompiled once for all of them (one header compiled by a stub executable, so with the test
 # binaries' own flags), and each binary's test files are compiled in batches (unity build), so
@@ -37,6 +40,10 @@ function(brevalle_module name)
   if(tests)
     list(REMOVE_ITEM sources ${tests})
   endif()
+  file(GLOB controls CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test_controls.cpp)
+  if(controls)
+    list(REMOVE_ITEM sources ${controls})
+  endif()
   foreach(ex IN LISTS M_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
   endforeach()
@@ -56,11 +63,19 @@ function(brevalle_module name)
     target_include_directories(${lib} SYSTEM INTERFACE ${M_INCLUDES})
   endif()
 
+  if(controls)
+    add_library(${lib}_test_controls STATIC ${controls})
+    target_link_libraries(${lib}_test_controls PUBLIC ${lib})
+  endif()
+
   if(tests)
     set(bin ${lib}_tests)
     add_executable(${bin} ${tests})
     target_link_libraries(${bin} PRIVATE ${lib} ${M_TEST_DEPS} brevalle_testsupport
                           GTest::gmock GTest::gtest_main)
+    if(controls)
+      target_link_libraries(${bin} PRIVATE ${lib}_test_controls)
+    endif()
     brevalle_test_build(${bin})
     gtest_discover_tests(${bin}
       PROPERTIES ENVIRONMENT "TZ=Asia/Shanghai;LC_ALL=C"

@@ -6,6 +6,7 @@
 #include "core/running_engine.h"
 #include "platform/engine_test_controls.h"
 #include "platform/window.h"
+#include "platform/window_test_controls.h"
 #include "tests/support/case_name.h"
 #include "tests/support/scoped_engine.h"
 #include "tests/support/window_rect.h"

@@ -6,7 +6,6 @@
 
 #include "platform/cef_internal.h"
 #include "platform/cef_thread.h"
-#include "platform/engine_test_controls.h"
 
 namespace {
 
@@ -90,11 +89,11 @@ CefRefPtr<CefApp> CurrentApp() {
   return engine().app;
 }
 
-}  // namespace detail
-
-CefSettings EngineSettings() {
+CefSettings CurrentSettings() {
   std::lock_guard<std::mutex> lock(engine().mutex);
   return engine().settings;
 }
+
+}  // namespace detail
 
 }  // namespace platform

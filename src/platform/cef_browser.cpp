@@ -13,13 +13,13 @@
 #include "platform/cef_internal.h"
 #include "platform/cef_thread.h"
 #include "platform/code_page.h"
-#include "platform/engine_test_controls.h"
 #include "platform/window.h"
 
 using platform::detail::BrowserInternals;
 using platform::detail::BrowserState;
 using platform::detail::FrameState;
 using platform::detail::HandlerOf;
+using platform::detail::Network;
 
 namespace {
 
@@ -29,11 +29,8 @@ constexpr char16_t kPopupScriptEnd[] = u"');";
 
 struct Registry {
   std::mutex mutex;
-  int lastId = 0;                                                // guarded by mutex
-  std::map<int, CefRefPtr<CefBrowser>> live;                     // guarded by mutex; until closed
-  std::map<std::u16string, platform::ResourceResponse> network;  // guarded by mutex
-  CefErrorCode unservedCode = ERR_NAME_NOT_RESOLVED;             // guarded by mutex
-  std::u16string unservedText = u"ERR_NAME_NOT_RESOLVED";        // guarded by mutex
+  int lastId = 0;                             // guarded by mutex
+  std::map<int, CefRefPtr<CefBrowser>> live;  // guarded by mutex; until closed
 };
 
 Registry& registry() {
@@ -166,7 +163,7 @@ void CommitNavigation(CefRefPtr<CefBrowser> browser, int64_t frameId, uint64_t s
   if (loadHandler) loadHandler->OnLoadStart(browser, frame);
   int status = page.status;
   PostTask(TID_RENDERER, [browser, frame, frameId, status] {
-    CefRefPtr<CefV8Context> context = platform::CreateScriptContext(browser, frame);
+    CefRefPtr<CefV8Context> context = platform::detail::V8Internals::newContext(browser, frame);
     CefRefPtr<CefV8Context> old;
     if (!WithOpenState(browser, [&](BrowserState& state) {
           old = std::exchange(state.frames[frameId].context, context);
@@ -224,9 +221,10 @@ void Navigate(CefRefPtr<CefBrowser> browser, int64_t frameId, const std::u16stri
       CefErrorCode code;
       std::u16string text;
       {
-        std::lock_guard<std::mutex> lock(registry().mutex);
-        code = registry().unservedCode;
-        text = registry().unservedText;
+        Network& n = platform::detail::network();
+        std::lock_guard<std::mutex> lock(n.mutex);
+        code = n.unservedCode;
+        text = n.unservedText;
       }
       PostTask(TID_UI, [browser, frameId, serial, code, text, url] {
         FailNavigation(browser, frameId, serial, code, text, url);
@@ -301,7 +299,9 @@ bool CefBrowser::SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessMes
       });
     case PID_RENDERER:
       return PostTask(TID_RENDERER, [self, copy] {
-        platform::detail::RecordRendererMessage(self->id_, copy);
+        if (auto observer = platform::detail::rendererMessageObserver().load()) {
+          observer(self->id_, copy);
+        }
         if (CefRefPtr<CefRenderProcessHandler> handler = RenderHandler()) {
           handler->OnProcessMessageReceived(self, PID_BROWSER, copy);
         }
@@ -362,7 +362,8 @@ void CefBrowserHost::SetZoomLevel(double zoomLevel) {
 std::u16string CefBrowserHost::GetDevToolsURL(bool httpScheme) {
   std::u16string id = Wide(std::to_string(browser_->GetIdentifier()));
   if (!httpScheme) return u"inspect://browser/" + id;
-  std::u16string port = Wide(std::to_string(platform::EngineSettings().remoteDebuggingPort));
+  std::u16string port =
+      Wide(std::to_string(platform::detail::CurrentSettings().remoteDebuggingPort));
   return u"http://127.0.0.1:" + port + u"/inspect/" + id;
 }
 
@@ -422,7 +423,7 @@ void CefFrame::ExecuteJavaScript(const std::u16string& code, const std::u16strin
   });
 }
 
-// ---- Engine seams and test controls ----
+// ---- Engine seams ----
 
 namespace platform {
 
@@ -436,11 +437,15 @@ CefRefPtr<CefBrowser> BrowserInternals::create(CefRefPtr<CefClient> client, bool
 }
 
 void ResetBrowsers() {
-  std::lock_guard<std::mutex> lock(registry().mutex);
-  registry().lastId = 0;
-  registry().network.clear();
-  registry().unservedCode = ERR_NAME_NOT_RESOLVED;
-  registry().unservedText = u"ERR_NAME_NOT_RESOLVED";
+  {
+    std::lock_guard<std::mutex> lock(registry().mutex);
+    registry().lastId = 0;
+  }
+  Network& n = network();
+  std::lock_guard<std::mutex> lock(n.mutex);
+  n.served.clear();
+  n.unservedCode = ERR_NAME_NOT_RESOLVED;
+  n.unservedText = u"ERR_NAME_NOT_RESOLVED";
 }
 
 void ForgetBrowsers() {
@@ -473,16 +478,21 @@ std::optional<ResourceResponse> AnswerRequest(CefRefPtr<CefBrowser> browser,
       return ReadResourceHandler(resource);
     }
   }
-  std::lock_guard<std::mutex> lock(registry().mutex);
-  auto served = registry().network.find(request->GetURL());
-  if (served == registry().network.end()) return std::nullopt;
+  Network& n = network();
+  std::lock_guard<std::mutex> lock(n.mutex);
+  auto served = n.served.find(request->GetURL());
+  if (served == n.served.end()) return std::nullopt;
   return served->second;
 }
 
-}  // namespace detail
+Network& network() {
+  static Network* n = new Network;
+  return *n;
+}
 
-CefRefPtr<CefBrowser> CreateBrowserForTesting(CefRefPtr<CefClient> client) {
-  return BrowserInternals::create(std::move(client), false);
+std::atomic<RendererMessageObserver>& rendererMessageObserver() {
+  static std::atomic<RendererMessageObserver> observer{nullptr};
+  return observer;
 }
 
 ResourceResponse ReadResourceHandler(CefRefPtr<CefResourceHandler> handler) {
@@ -505,51 +515,6 @@ ResourceResponse ReadResourceHandler(CefRefPtr<CefResourceHandler> handler) {
   return answer;
 }
 
-void ServeOnTestNetwork(const std::u16string& url, const ResourceResponse& response) {
-  std::lock_guard<std::mutex> lock(registry().mutex);
-  registry().network[url] = response;
-}
-
-void SetUnservedAddressError(CefErrorCode code, const std::u16string& text) {
-  std::lock_guard<std::mutex> lock(registry().mutex);
-  registry().unservedCode = code;
-  registry().unservedText = text;
-}
-
-std::optional<ResourceResponse> LoadSubresource(CefRefPtr<CefFrame> frame,
-                                                CefRefPtr<CefRequest> request) {
-  std::optional<ResourceResponse> answer;
-  RunOnThreadAndWait(TID_IO,
-                     [&] { answer = detail::AnswerRequest(frame->GetBrowser(), frame, request); });
-  return answer;
-}
-
-CefRefPtr<CefFrame> CreateChildFrame(CefRefPtr<CefBrowser> browser, const std::u16string& name) {
-  int64_t id = 0;
-  WithOpenState(browser, [&](BrowserState& state) {
-    id = state.nextFrameId++;
-    state.frames[id].name = name;
-  });
-  return id == 0 ? nullptr : BrowserInternals::frame(browser, id);
-}
-
-void SetFrameName(CefRefPtr<CefFrame> frame, const std::u16string& name) {
-  BrowserState& state = BrowserInternals::state(frame->GetBrowser());
-  std::lock_guard<std::mutex> lock(state.mutex);
-  state.frames[frame->GetIdentifier()].name = name;
-}
-
-FrameRecord InspectFrame(CefRefPtr<CefFrame> frame) {
-  BrowserState& state = BrowserInternals::state(frame->GetBrowser());
-  std::lock_guard<std::mutex> lock(state.mutex);
-  const FrameState& f = state.frames[frame->GetIdentifier()];
-  return FrameRecord{f.name, f.url, f.loadedStrings, f.scripts, f.page};
-}
-
-BrowserRecord InspectBrowser(CefRefPtr<CefBrowser> browser) {
-  BrowserState& state = BrowserInternals::state(browser);
-  std::lock_guard<std::mutex> lock(state.mutex);
-  return BrowserRecord{state.closed, state.parentWindowWillCloseCalls};
-}
+}  // namespace detail
 
 }  // namespace platform

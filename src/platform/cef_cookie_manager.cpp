@@ -3,21 +3,8 @@
 #include <mutex>
 
 #include "platform/cef_internal.h"
-#include "platform/engine_test_controls.h"
 
-namespace {
-
-struct Cookies {
-  std::mutex mutex;
-  std::vector<std::u16string> schemes;  // guarded by mutex
-};
-
-Cookies& cookies() {
-  static Cookies* c = new Cookies;
-  return *c;
-}
-
-}  // namespace
+using platform::detail::cookies;
 
 CefRefPtr<CefCookieManager> CefCookieManager::GetGlobalManager() {
   // Never destroyed: handed out to any thread until the process ends.
@@ -34,11 +21,11 @@ void CefCookieManager::SetSupportedSchemes(const std::vector<std::u16string>& sc
   cookies().schemes = schemes;
 }
 
-namespace platform {
+namespace platform::detail {
 
-std::vector<std::u16string> CookieSchemes() {
-  std::lock_guard<std::mutex> lock(cookies().mutex);
-  return cookies().schemes;
+Cookies& cookies() {
+  static Cookies* c = new Cookies;
+  return *c;
 }
 
-}  // namespace platform
+}  // namespace platform::detail

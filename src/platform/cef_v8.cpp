@@ -4,45 +4,11 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
-#include <optional>
-#include <string_view>
 #include <utility>
 
 #include "platform/cef_internal.h"
-#include "platform/engine_test_controls.h"
 
-struct CefV8Value::Function {
-  platform::ScriptFunctionBody body;
-  std::mutex mutex;
-  std::vector<platform::ScriptFunctionCall> calls;  // guarded by mutex
-};
-
-namespace platform::detail {
-
-// The parts of values and contexts that only the test controls create or read.
-struct V8Internals {
-  static CefRefPtr<CefV8Value> newValue(CefV8Value::Kind kind) {
-    return CefRefPtr<CefV8Value>(new CefV8Value(kind));
-  }
-  static CefRefPtr<CefV8Value> newFunction(ScriptFunctionBody body) {
-    CefRefPtr<CefV8Value> fn = newValue(CefV8Value::Kind::kFunction);
-    fn->function_ = std::make_unique<CefV8Value::Function>();
-    fn->function_->body = std::move(body);
-    return fn;
-  }
-  static std::vector<ScriptFunctionCall> calls(const CefV8Value& fn) {
-    if (fn.function_ == nullptr) return {};
-    std::lock_guard<std::mutex> lock(fn.function_->mutex);
-    return fn.function_->calls;
-  }
-  static CefRefPtr<CefV8Context> newContext(CefRefPtr<CefBrowser> browser,
-                                            CefRefPtr<CefFrame> frame) {
-    return CefRefPtr<CefV8Context>(new CefV8Context(std::move(browser), std::move(frame)));
-  }
-};
-
-}  // namespace platform::detail
-
+using platform::detail::Extensions;
 using platform::detail::V8Internals;
 
 CefV8Value::CefV8Value(Kind kind) : kind_(kind) {}
@@ -164,71 +130,10 @@ bool CefV8Context::Exit() {
   return true;
 }
 
-namespace {
-
-struct Extensions {
-  std::mutex mutex;
-  std::vector<platform::RegisteredExtension> list;  // guarded by mutex
-};
-
-Extensions& extensions() {
-  static Extensions* e = new Extensions;
-  return *e;
-}
-
-size_t SkipBlanks(std::u16string_view text, size_t at) {
-  while (at < text.size() &&
-         (text[at] == u' ' || text[at] == u'\t' || text[at] == u'\n' || text[at] == u'\r')) {
-    ++at;
-  }
-  return at;
-}
-
-// Consumes word at `at` (after blanks); false when the text does not continue with it.
-bool Consume(std::u16string_view text, size_t& at, std::u16string_view word) {
-  size_t start = SkipBlanks(text, at);
-  if (text.substr(start, word.size()) != word) return false;
-  at = start + word.size();
-  return true;
-}
-
-// True when code declares "native function <name>(".
-bool DeclaresNative(std::u16string_view code, const std::u16string& name) {
-  const std::u16string decl = u"native function " + name;
-  for (size_t at = code.find(decl); at != std::u16string_view::npos; at = code.find(decl, at + 1)) {
-    size_t after = at + decl.size();
-    if (Consume(code, after, u"(")) return true;
-  }
-  return false;
-}
-
-// The number of parameters of the wrapper "<object>.<name> = function(<parameters>)".
-std::optional<size_t> WrapperParameterCount(std::u16string_view code, const std::u16string& name) {
-  const std::u16string property = u"." + name;
-  for (size_t at = code.find(property); at != std::u16string_view::npos;
-       at = code.find(property, at + 1)) {
-    // "=" right after the name also rules out longer names that begin with it.
-    size_t i = at + property.size();
-    if (!Consume(code, i, u"=") || !Consume(code, i, u"function") || !Consume(code, i, u"(")) {
-      continue;
-    }
-    size_t close = code.find(u')', i);
-    if (close == std::u16string_view::npos) return std::nullopt;
-    std::u16string_view list = code.substr(i, close - i);
-    if (SkipBlanks(list, 0) == list.size()) return 0;
-    size_t count = 1;
-    for (char16_t c : list) count += c == u',' ? 1 : 0;
-    return count;
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
 bool CefRegisterExtension(const std::u16string& extensionName, const std::u16string& javascriptCode,
                           CefRefPtr<CefV8Handler> handler) {
   if (extensionName.empty() || !handler) return false;
-  Extensions& e = extensions();
+  Extensions& e = platform::detail::extensions();
   std::lock_guard<std::mutex> lock(e.mutex);
   for (const platform::RegisteredExtension& existing : e.list) {
     if (existing.name == extensionName) return false;
@@ -241,6 +146,11 @@ namespace platform {
 
 namespace detail {
 
+Extensions& extensions() {
+  static Extensions* e = new Extensions;
+  return *e;
+}
+
 void ClearExtensions() {
   std::vector<RegisteredExtension> dropped;
   {
@@ -251,60 +161,5 @@ void ClearExtensions() {
 }
 
 }  // namespace detail
-
-CefRefPtr<CefV8Context> CreateScriptContext(CefRefPtr<CefBrowser> browser,
-                                            CefRefPtr<CefFrame> frame) {
-  return V8Internals::newContext(std::move(browser), std::move(frame));
-}
-
-CefRefPtr<CefV8Value> CreateScriptFunction(ScriptFunctionBody body) {
-  return V8Internals::newFunction(std::move(body));
-}
-
-std::vector<ScriptFunctionCall> ScriptFunctionCalls(const CefRefPtr<CefV8Value>& fn) {
-  return fn ? V8Internals::calls(*fn) : std::vector<ScriptFunctionCall>();
-}
-
-std::vector<RegisteredExtension> RegisteredExtensions() {
-  std::lock_guard<std::mutex> lock(extensions().mutex);
-  return extensions().list;
-}
-
-ScriptCallResult CallNativeFunction(CefRefPtr<CefV8Context> context,
-                                    const std::u16string& functionName, CefV8ValueList arguments) {
-  ScriptCallResult result;
-  CefRefPtr<CefV8Handler> handler;
-  std::optional<size_t> parameters;
-  // A copy, so that the handler may itself call natives or register while it runs.
-  for (const RegisteredExtension& extension : RegisteredExtensions()) {
-    if (!DeclaresNative(extension.code, functionName)) continue;
-    parameters = WrapperParameterCount(extension.code, functionName);
-    if (parameters) {
-      handler = extension.handler;
-      break;
-    }
-  }
-  if (!handler) return result;
-  result.declared = true;
-
-  arguments.resize(*parameters);
-  for (CefRefPtr<CefV8Value>& argument : arguments) {
-    if (!argument) argument = CefV8Value::CreateUndefined();
-  }
-  if (context) context->Enter();
-  CefRefPtr<CefV8Value> retval;
-  std::u16string exception;
-  result.handled =
-      handler->Execute(functionName, CefV8Value::CreateObject(), arguments, retval, exception);
-  if (context) context->Exit();
-
-  if (!exception.empty()) {
-    result.threw = true;
-    result.exception = exception;
-  } else {
-    result.value = retval ? retval : CefV8Value::CreateUndefined();
-  }
-  return result;
-}
 
 }  // namespace platform

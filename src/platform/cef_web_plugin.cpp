@@ -7,21 +7,8 @@
 #include "platform/cef_cookie_manager.h"
 #include "platform/cef_internal.h"
 #include "platform/cef_thread.h"
-#include "platform/engine_test_controls.h"
 
-namespace {
-
-struct Plugins {
-  std::mutex mutex;
-  std::vector<platform::WebPluginDescription> list;  // guarded by mutex
-};
-
-Plugins& plugins() {
-  static Plugins* p = new Plugins;
-  return *p;
-}
-
-}  // namespace
+using platform::detail::plugins;
 
 bool CefVisitWebPluginInfo(CefRefPtr<CefWebPluginInfoVisitor> visitor) {
   if (!visitor) return false;
@@ -45,6 +32,11 @@ namespace platform {
 
 namespace detail {
 
+Plugins& plugins() {
+  static Plugins* p = new Plugins;
+  return *p;
+}
+
 void ResetCookiesAndPlugins() {
   CefCookieManager::GetGlobalManager()->SetSupportedSchemes({});
   std::lock_guard<std::mutex> lock(plugins().mutex);
@@ -52,10 +44,5 @@ void ResetCookiesAndPlugins() {
 }
 
 }  // namespace detail
-
-void SetWebPlugins(const std::vector<WebPluginDescription>& list) {
-  std::lock_guard<std::mutex> lock(plugins().mutex);
-  plugins().list = list;
-}
 
 }  // namespace platform

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/crash_reporter_test_controls.h"
+
 namespace {
 
 using platform::RecordedCall;

@@ -2,7 +2,9 @@
 // Test controls of the browser engine stand-in: they play the parts of the engine that a test
 // cannot reach through the program (pages calling native functions, script functions,
 // contexts, browsers) and let a test wait for engine threads and renderer-side messages.
-// Every function may be called on any thread unless its comment says otherwise.
+// Only test binaries link them; the engine's own records they trade in (ResourceResponse,
+// ScriptFunctionCall, RegisteredExtension, ...) are in cef_internal.h. Every function may be
+// called on any thread unless its comment says otherwise.
 
 #include <condition_variable>
 #include <cstddef>
@@ -17,6 +19,7 @@
 #include "platform/cef_browser.h"
 #include "platform/cef_client.h"
 #include "platform/cef_events.h"
+#include "platform/cef_internal.h"
 #include "platform/cef_resource_handler.h"
 #include "platform/cef_thread.h"
 #include "platform/cef_v8.h"
@@ -56,15 +59,6 @@ CefRefPtr<CefBrowser> CreateBrowserForTesting(CefRefPtr<CefClient> client);
 // A navigation overtaken by a newer one of the same frame ends with ERR_ABORTED instead of
 // step 4. A frame's context is also released when its browser closes.
 
-// An answer of a resource handler or of the test network.
-struct ResourceResponse {
-  int status = 200;
-  std::u16string statusText;
-  std::u16string mimeType;
-  CefResponse::HeaderMap headers;
-  std::string body;
-};
-
 // Reads a handler the way the engine does: the head, then the body until it ends.
 ResourceResponse ReadResourceHandler(CefRefPtr<CefResourceHandler> handler);
 
@@ -86,15 +80,6 @@ CefRefPtr<CefFrame> CreateChildFrame(CefRefPtr<CefBrowser> browser, const std::u
 // Renames a frame (the page's own doing).
 void SetFrameName(CefRefPtr<CefFrame> frame, const std::u16string& name);
 
-struct LoadedString {
-  std::u16string content;
-  std::u16string url;
-};
-struct ExecutedScript {
-  std::u16string code;
-  std::u16string scriptUrl;
-  int startLine = 0;
-};
 // What a frame was given and shows.
 struct FrameRecord {
   std::u16string name;
@@ -186,12 +171,6 @@ void TerminateRenderProcess(CefRefPtr<CefBrowser> browser, CefTerminationStatus 
 // The schemes last given to the global cookie manager in this engine run.
 std::vector<std::u16string> CookieSchemes();
 
-struct WebPluginDescription {
-  std::u16string name;
-  std::u16string path;
-  std::u16string version;
-  std::u16string description;
-};
 // The plug-ins a visit reports, in order (none at each CefInitialize).
 void SetWebPlugins(const std::vector<WebPluginDescription>& plugins);
 
@@ -199,28 +178,11 @@ void SetWebPlugins(const std::vector<WebPluginDescription>& plugins);
 CefRefPtr<CefV8Context> CreateScriptContext(CefRefPtr<CefBrowser> browser,
                                             CefRefPtr<CefFrame> frame);
 
-// The body of a script function made by CreateScriptFunction: it answers the return value
-// (null for none) and raises a script exception by setting exception to a non-empty text.
-using ScriptFunctionBody = std::function<CefRefPtr<CefV8Value>(const CefV8ValueList& arguments,
-                                                               std::u16string& exception)>;
-
-// One call of a script function: this object, arguments and the current context at the call.
-struct ScriptFunctionCall {
-  CefRefPtr<CefV8Value> object;
-  CefV8ValueList arguments;
-  CefRefPtr<CefV8Context> context;
-};
-
 // A script function that runs body (an empty body returns undefined) and records each call.
 CefRefPtr<CefV8Value> CreateScriptFunction(ScriptFunctionBody body = nullptr);
 // The calls fn has recorded, oldest first; empty for a value that is not a function.
 std::vector<ScriptFunctionCall> ScriptFunctionCalls(const CefRefPtr<CefV8Value>& fn);
 
-struct RegisteredExtension {
-  std::u16string name;
-  std::u16string code;
-  CefRefPtr<CefV8Handler> handler;
-};
 // The extensions registered in this engine run, in registration order.
 std::vector<RegisteredExtension> RegisteredExtensions();
 

@@ -4,36 +4,29 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/program_folder_internal.h"
+
 namespace platform {
 
-namespace {
+namespace detail {
 
-struct Override {
-  std::mutex mutex;
-  std::string folder;  // guarded by mutex
-};
-
-Override& override() {
-  static Override* o = new Override;
+ProgramFolderOverride& programFolderOverride() {
+  static ProgramFolderOverride* o = new ProgramFolderOverride;
   return *o;
 }
 
-}  // namespace
+}  // namespace detail
 
 std::string ProgramFolder() {
   {
-    std::lock_guard<std::mutex> lock(override().mutex);
-    if (!override().folder.empty()) return override().folder;
+    detail::ProgramFolderOverride& o = detail::programFolderOverride();
+    std::lock_guard<std::mutex> lock(o.mutex);
+    if (!o.folder.empty()) return o.folder;
   }
   std::error_code ec;
   std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec || !program.has_parent_path()) return std::string();
   return program.parent_path().string();
-}
-
-void SetProgramFolderForTesting(const std::string& folder) {
-  std::lock_guard<std::mutex> lock(override().mutex);
-  override().folder = folder;
 }
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "platform/program_folder_test_controls.h"
+
 namespace {
 
 TEST(ProgramFolder, IsTheFolderOfTheRunningProgramUnlessOverridden) {

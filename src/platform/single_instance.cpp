@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/cef_thread.h"
+#include "platform/single_instance_internal.h"
 
 namespace platform {
 
@@ -72,17 +73,6 @@ RequestHead Decode(const EncodedHead& bytes) {
   return head;
 }
 
-struct Settings {
-  std::mutex mutex;
-  std::string runtimeFolder;         // guarded by mutex; empty: the system's
-  std::optional<uid_t> acceptedUid;  // guarded by mutex; nullopt: the own user
-};
-
-Settings& settings() {
-  static Settings* s = new Settings;
-  return *s;
-}
-
 // A folder of this user that nobody else can enter.
 bool IsPrivateFolder(const std::string& path) {
   struct stat st;
@@ -92,8 +82,9 @@ bool IsPrivateFolder(const std::string& path) {
 
 std::string RuntimeFolder() {
   {
-    std::lock_guard<std::mutex> lock(settings().mutex);
-    if (!settings().runtimeFolder.empty()) return settings().runtimeFolder;
+    detail::SingleInstanceSettings& s = detail::singleInstanceSettings();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.runtimeFolder.empty()) return s.runtimeFolder;
   }
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");
   if (xdg != nullptr && xdg[0] == '/' && IsPrivateFolder(xdg)) return xdg;
@@ -168,8 +159,9 @@ bool WriteAll(int fd, const void* data, size_t size, Clock::time_point deadline)
 }
 
 uid_t AcceptedUid() {
-  std::lock_guard<std::mutex> lock(settings().mutex);
-  return settings().acceptedUid.value_or(geteuid());
+  detail::SingleInstanceSettings& s = detail::singleInstanceSettings();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.acceptedUid.value_or(geteuid());
 }
 
 // What one hand-over asks of the first instance.
@@ -405,14 +397,13 @@ HandOverResult HandOverToFirstInstance(const std::string& name, const std::u16st
   return status == kHandOverDelivered ? HandOverResult::kDelivered : HandOverResult::kNoWindow;
 }
 
-void SetRuntimeFolderForTesting(const std::string& folder) {
-  std::lock_guard<std::mutex> lock(settings().mutex);
-  settings().runtimeFolder = folder;
+namespace detail {
+
+SingleInstanceSettings& singleInstanceSettings() {
+  static SingleInstanceSettings* s = new SingleInstanceSettings;
+  return *s;
 }
 
-void SetAcceptedPeerUidForTesting(std::optional<uid_t> uid) {
-  std::lock_guard<std::mutex> lock(settings().mutex);
-  settings().acceptedUid = uid;
-}
+}  // namespace detail
 
 }  // namespace platform

@@ -12,15 +12,12 @@
 // connection is closed without an answer, though UI still carries the hand-over out when it gets
 // there. Both limits end a connection well before the program's second start gives up (15 s).
 
-#include <sys/types.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <list>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -109,11 +106,5 @@ enum class HandOverResult {
 HandOverResult HandOverToFirstInstance(const std::string& name, const std::u16string& className,
                                        const std::u16string& title, const COPYDATASTRUCT* record,
                                        int timeoutMs);
-
-// Test controls. The runtime folder to use instead of the system's (empty: the system's).
-void SetRuntimeFolderForTesting(const std::string& folder);
-// The user whose peers the listener accepts instead of its own (to play a peer of another
-// user when the test cannot switch users); nullopt goes back to its own.
-void SetAcceptedPeerUidForTesting(std::optional<uid_t> uid);
 
 }  // namespace platform

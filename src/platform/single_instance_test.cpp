@@ -22,6 +22,7 @@
 #include "platform/cef_app.h"
 #include "platform/cef_thread.h"
 #include "platform/engine_test_controls.h"
+#include "platform/single_instance_test_controls.h"
 #include "platform/window.h"
 #include "tests/support/scoped_engine.h"
 #include "tests/support/scoped_environment.h"

@@ -7,25 +7,17 @@
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
-#include <utility>
+#include <string>
+#include <vector>
 
 #include "platform/code_page.h"
+#include "platform/system_opener_internal.h"
 
 extern char** environ;
 
 namespace platform {
 
 namespace {
-
-struct Launcher {
-  std::mutex mutex;
-  SystemLauncher launcher;  // guarded by mutex; null: start the process
-};
-
-Launcher& launcher() {
-  static Launcher* l = new Launcher;
-  return *l;
-}
 
 bool StartsWithIgnoringCase(const std::string& text, const std::string& lowerPrefix) {
   if (text.size() < lowerPrefix.size()) return false;
@@ -99,8 +91,9 @@ bool OpenUtf8(const std::string& url) {
   std::vector<std::string> argv = {"xdg-open", url};
   SystemLauncher custom;
   {
-    std::lock_guard<std::mutex> lock(launcher().mutex);
-    custom = launcher().launcher;
+    detail::LauncherHook& hook = detail::launcherHook();
+    std::lock_guard<std::mutex> lock(hook.mutex);
+    custom = hook.launcher;
   }
   return custom ? custom(argv) : StartDetached(argv);
 }
@@ -115,9 +108,13 @@ bool OpenWithSystem(const std::string& ansiUrl) {
   return OpenWithSystem(MultiByteToWide(CodePage::kAnsi, ansiUrl));
 }
 
-void SetSystemLauncherForTesting(SystemLauncher custom) {
-  std::lock_guard<std::mutex> lock(launcher().mutex);
-  launcher().launcher = std::move(custom);
+namespace detail {
+
+LauncherHook& launcherHook() {
+  static LauncherHook* hook = new LauncherHook;
+  return *hook;
 }
+
+}  // namespace detail
 
 }  // namespace platform

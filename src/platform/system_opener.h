@@ -3,9 +3,7 @@
 // addresses are handed over, as an argument vector ("xdg-open", address): never through a
 // shell, so no address can become a command. Any thread.
 
-#include <functional>
 #include <string>
-#include <vector>
 
 namespace platform {
 
@@ -15,10 +13,5 @@ namespace platform {
 bool OpenWithSystem(const std::u16string& url);
 // The same for an address in the ANSI code page.
 bool OpenWithSystem(const std::string& ansiUrl);
-
-// Test control: runs launcher with the argument vector instead of starting a process, and
-// answers its answer; null goes back to starting the opener.
-using SystemLauncher = std::function<bool(const std::vector<std::string>& argv)>;
-void SetSystemLauncherForTesting(SystemLauncher launcher);
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/code_page.h"
+#include "platform/system_opener_test_controls.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,24 +1,13 @@
 #include "platform/update_tool.h"
 
-#include <atomic>
-#include <thread>
-
 #include "platform/code_page.h"
+#include "platform/update_tool_internal.h"
 
 namespace platform {
 
+using detail::updater;
+
 namespace {
-
-struct Updater {
-  CallLog log;
-  std::atomic<UpdaterCanShutdownCallback> canShutdown{nullptr};
-  std::atomic<UpdaterShutdownRequestCallback> shutdownRequest{nullptr};
-};
-
-Updater& updater() {
-  static Updater* u = new Updater;
-  return *u;
-}
 
 std::string Utf8(const std::u16string& text) { return WideToMultiByte(CodePage::kUtf8, text); }
 
@@ -56,25 +45,13 @@ void UpdaterCheckUpdateWithoutUi() { updater().log.add("check_update_without_ui"
 
 void UpdaterCleanup() { updater().log.add("cleanup"); }
 
-std::vector<RecordedCall> UpdaterCalls() { return updater().log.calls(); }
+namespace detail {
 
-void ResetUpdaterForTesting() {
-  updater().log.clear();
-  updater().canShutdown = nullptr;
-  updater().shutdownRequest = nullptr;
+UpdaterState& updater() {
+  static UpdaterState* u = new UpdaterState;
+  return *u;
 }
 
-bool FireUpdaterShutdownRequest() {
-  bool requested = false;
-  std::thread tool([&requested] {
-    UpdaterCanShutdownCallback canShutdown = updater().canShutdown;
-    UpdaterShutdownRequestCallback shutdownRequest = updater().shutdownRequest;
-    if (shutdownRequest == nullptr || (canShutdown != nullptr && canShutdown() == 0)) return;
-    requested = true;
-    shutdownRequest();
-  });
-  tool.join();
-  return requested;
-}
+}  // namespace detail
 
 }  // namespace platform

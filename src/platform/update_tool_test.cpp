@@ -6,6 +6,8 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/update_tool_test_controls.h"
+
 namespace {
 
 using platform::RecordedCall;

@@ -10,44 +10,15 @@
 
 #include "platform/cef_app.h"
 #include "platform/cef_thread.h"
+#include "platform/window_internal.h"
 
 namespace platform {
 
+using detail::Window;
+using detail::windows;
+using detail::WindowSystem;
+
 namespace {
-
-struct Window {
-  std::u16string className;
-  std::u16string title;
-  uint32_t style = 0;
-  uint32_t exStyle = 0;
-  RECT rect;        // in the parent's client area for a child, on the screen otherwise
-  RECT normalRect;  // where a restore puts a minimised or maximised window back
-  HWND parent = nullptr;
-  HWND owner = nullptr;
-  int id = 0;
-  WNDPROC procedure = nullptr;
-  std::optional<WindowRegion> region;
-  bool destroying = false;
-};
-
-struct WindowSystem {
-  std::mutex mutex;
-  std::map<std::u16string, WNDPROC> classes;  // guarded by mutex
-  // Keyed by handle value; values only grow, so the map is in creation order and a handle
-  // is never reused.
-  std::map<uintptr_t, Window> windows;  // guarded by mutex
-  uintptr_t nextHandle = 0x10000;       // guarded by mutex
-  HWND foreground = nullptr;            // guarded by mutex
-  int screenWidth = 1920;               // guarded by mutex
-  int screenHeight = 1080;              // guarded by mutex
-  RECT workArea{0, 0, 1920, 1080};      // guarded by mutex
-  std::optional<int> quitCode;          // guarded by mutex
-};
-
-WindowSystem& windows() {
-  static WindowSystem* s = new WindowSystem;
-  return *s;
-}
 
 uintptr_t Key(HWND window) { return reinterpret_cast<uintptr_t>(window); }
 
@@ -451,11 +422,13 @@ RECT GetWorkArea() {
   return windows().workArea;
 }
 
-void SetScreenForTesting(int width, int height, const RECT& workArea) {
-  std::lock_guard<std::mutex> lock(windows().mutex);
-  windows().screenWidth = width;
-  windows().screenHeight = height;
-  windows().workArea = workArea;
+namespace detail {
+
+WindowSystem& windows() {
+  static WindowSystem* s = new WindowSystem;
+  return *s;
 }
+
+}  // namespace detail
 
 }  // namespace platform

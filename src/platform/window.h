@@ -215,8 +215,5 @@ HWND GetForegroundWindow();
 int GetSystemMetrics(int index);
 // The part of the screen that windows may use.
 RECT GetWorkArea();
-// Test control: one screen of this size with this work area (default 1920 x 1080, the work
-// area the whole screen).
-void SetScreenForTesting(int width, int height, const RECT& workArea);
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 
 #include "platform/cef_app.h"
 #include "platform/engine_test_controls.h"
+#include "platform/window_test_controls.h"
 #include "tests/support/scoped_engine.h"
 
 namespace {

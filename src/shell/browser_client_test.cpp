@@ -11,6 +11,7 @@
 #include "platform/code_page.h"
 #include "platform/engine_test_controls.h"
 #include "platform/system_opener.h"
+#include "platform/system_opener_test_controls.h"
 #include "shell/client_test_fixture.h"
 
 namespace shell {

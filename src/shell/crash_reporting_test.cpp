@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "platform/crash_reporter.h"
+#include "platform/crash_reporter_test_controls.h"
 #include "platform/program_folder.h"
+#include "platform/program_folder_test_controls.h"
 #include "tests/support/temp_dir.h"
 
 namespace shell {

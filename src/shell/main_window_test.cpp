@@ -15,6 +15,7 @@
 #include "platform/engine_test_controls.h"
 #include "platform/message_box.h"
 #include "platform/update_tool.h"
+#include "platform/update_tool_test_controls.h"
 #include "platform/window.h"
 #include "shell/main_window_fixture.h"
 #include "shell/version_info.h"

@@ -8,33 +8,18 @@
 
 #include "platform/crash_reporter.h"
 #include "platform/process_exit.h"
+#include "shell/shutdown_watchdog_internal.h"
 
 namespace shell {
-
-namespace {
-
-struct Watch {
-  std::mutex mutex;
-  std::condition_variable stoodDown;
-  uint64_t generation = 0;  // guarded by mutex; raised by each stand-down
-};
-
-// Never destroyed: a watchdog may still wait on it while the process exits.
-Watch& watch() {
-  static Watch* w = new Watch;
-  return *w;
-}
-
-}  // namespace
 
 void StartShutdownWatchdog(int delayMs) {
   uint64_t generation;
   {
-    std::lock_guard<std::mutex> lock(watch().mutex);
-    generation = watch().generation;
+    std::lock_guard<std::mutex> lock(detail::watchdogs().mutex);
+    generation = detail::watchdogs().generation;
   }
   std::thread([generation, delayMs] {
-    Watch& w = watch();
+    detail::Watchdogs& w = detail::watchdogs();
     {
       std::unique_lock<std::mutex> lock(w.mutex);
       if (w.stoodDown.wait_for(lock, std::chrono::milliseconds(delayMs),
@@ -47,12 +32,13 @@ void StartShutdownWatchdog(int delayMs) {
   }).detach();
 }
 
-void StandDownShutdownWatchdogsForTesting() {
-  {
-    std::lock_guard<std::mutex> lock(watch().mutex);
-    ++watch().generation;
-  }
-  watch().stoodDown.notify_all();
+namespace detail {
+
+Watchdogs& watchdogs() {
+  static Watchdogs* w = new Watchdogs;
+  return *w;
 }
+
+}  // namespace detail
 
 }  // namespace shell

@@ -11,7 +11,4 @@ inline constexpr int kShutdownWatchdogDelayMs = 10000;
 // with exit code -1. When the process ends first, nothing of it runs.
 void StartShutdownWatchdog(int delayMs = kShutdownWatchdogDelayMs);
 
-// Test control: every watchdog started so far stands down without ending the process.
-void StandDownShutdownWatchdogsForTesting();
-
 }  // namespace shell

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/update_tool.h"
+#include "platform/update_tool_test_controls.h"
 #include "tests/support/case_name.h"
 #include "tests/support/web_api_fixture.h"
 
