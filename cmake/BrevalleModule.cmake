@@ -27,6 +27,12 @@ function(brevalle_test_build target)
     endif()
     target_precompile_headers(${target} REUSE_FROM brevalle_test_pch)
   endif()
+  # Each test runs in a process of its own: linked without position independence, a test
+  # binary starts without the dynamic loader relocating every global (most of an ASan
+  # binary's start-up). TSan wants position-independent executables.
+  if(NOT BREVALLE_SANITIZE MATCHES "thread")
+    target_link_options(${target} PRIVATE -no-pie)
+  endif()
   if(BREVALLE_TEST_UNITY_BATCH GREATER 0)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON
                           UNITY_BUILD_BATCH_SIZE ${BREVALLE_TEST_UNITY_BATCH})
