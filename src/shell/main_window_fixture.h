@@ -12,13 +12,14 @@
 
 #include "core/running_engine.h"
 #include "platform/cef_app.h"
+#include "platform/cef_browser.h"
 #include "platform/engine_test_controls.h"
 #include "platform/string_table.h"
 #include "platform/window.h"
-#include "tests/support/window_rect.h"
 #include "shell/main_window.h"
 #include "tests/support/scoped_engine.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/window_rect.h"
 
 namespace platform {
 inline void PrintTo(const RECT& r, std::ostream* os) {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/engine_session.h"
 #include "platform/update_tool.h"
 #include "tests/support/case_name.h"
 #include "tests/support/web_api_fixture.h"
