@@ -25,6 +25,7 @@
 #include "core/running_engine.h"
 #include "core/text.h"
 #include "platform/cef_app.h"
+#include "platform/cef_browser.h"
 #include "platform/engine_test_controls.h"
 #include "shell/browser_client.h"
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/running_engine.h"
+#include "core/user_database.h"
 #include "db/schema.h"
 #include "db/table.h"
 #include "tests/support/initialize_info.h"

@@ -1,19 +1,38 @@
 #include "core/running_engine.h"
 
+#include <curl/curl.h>
 #include <magic.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <tuple>
+#include <utility>
 
 #include "core/command_runner.h"
+#include "core/curl_handle_pool.h"
+#include "core/engine_databases.h"
+#include "core/engine_files.h"
+#include "core/engine_pools.h"
+#include "core/engine_registries.h"
 #include "core/engine_services.h"
+#include "core/engine_session.h"
+#include "core/engine_units.h"
+#include "core/engine_user_maps.h"
 #include "core/evaluator_folder.h"
 #include "core/files.h"
+#include "core/jobs.h"
 #include "core/text.h"
 #include "core/unit_packages.h"
+#include "core/user_database.h"
+#include "core/worker_pool.h"
+#include "db/database.h"
 #include "db/exception.h"
 #include "db/record.h"
 #include "db/schema.h"
@@ -21,6 +40,7 @@
 #include "db/system_values.h"
 #include "db/table.h"
 #include "db/text_constants.h"
+#include "platform/cef_browser.h"
 #include "platform/mp3_decoder.h"
 #include "platform/uuid.h"
 
@@ -60,6 +80,28 @@ bool IsReady(const sql::Database& database, const std::atomic<bool>& ready) {
   return database.isOpen() && ready.load();
 }
 
+UserDatabase ReadyUserDatabase(EngineDatabases& dbs) {
+  std::lock_guard<std::mutex> lock(dbs.readyUserDbLock);
+  return dbs.readyUserDb;
+}
+
+void SetReadyUserDatabase(EngineDatabases& dbs, const UserDatabase& database) {
+  std::lock_guard<std::mutex> lock(dbs.readyUserDbLock);
+  dbs.readyUserDb = database;
+}
+
+// The user texts share one lock.
+std::string GetUserText(EngineSessionState& session, std::string EngineSessionState::*field) {
+  std::lock_guard<std::mutex> lock(session.userInfoLock);
+  return session.*field;
+}
+
+void SetUserText(EngineSessionState& session, std::string EngineSessionState::*field,
+                 const std::string& text) {
+  std::lock_guard<std::mutex> lock(session.userInfoLock);
+  session.*field = text;
+}
+
 }  // namespace
 
 bool operator<(const UnitKey& a, const UnitKey& b) {
@@ -77,7 +119,14 @@ RunningEngine& RunningEngine::instance() {
   return engine;
 }
 
-RunningEngine::RunningEngine() = default;
+RunningEngine::RunningEngine()
+    : session_(std::make_unique<EngineSessionState>()),
+      databases_(std::make_unique<EngineDatabases>()),
+      pools_(std::make_unique<EnginePools>()),
+      registries_(std::make_unique<EngineRegistries>()),
+      userMaps_(std::make_unique<EngineUserMaps>()),
+      units_(std::make_unique<EngineUnits>()),
+      files_(std::make_unique<EngineFiles>()) {}
 
 RunningEngine::~RunningEngine() {
   destroyPools();
@@ -95,8 +144,8 @@ void RunningEngine::configure(const std::string& programFolder, const std::strin
 }
 
 std::string RunningEngine::getResourceBaseUrl() const {
-  std::lock_guard<std::mutex> lock(ossLock_);
-  return ossInfo_.resourceBaseUrl.empty() ? serverUrl_ : ossInfo_.resourceBaseUrl;
+  std::lock_guard<std::mutex> lock(session_->ossLock);
+  return session_->ossInfo.resourceBaseUrl.empty() ? serverUrl_ : session_->ossInfo.resourceBaseUrl;
 }
 
 std::string RunningEngine::getRefererUrl() const { return kRefererUrl; }
@@ -156,23 +205,23 @@ void RunningEngine::shutDown() {
     curlInitialized_ = false;
   }
   {
-    std::lock_guard<std::mutex> lock(payloadLock_);
-    messagePayloads_.clear();
+    std::lock_guard<std::mutex> lock(registries_->payloadLock);
+    registries_->messagePayloads.clear();
   }
   {
-    std::lock_guard<std::mutex> lock(uploadQueueLock_);
-    uploadQueue_.clear();
+    std::lock_guard<std::mutex> lock(registries_->uploadQueueLock);
+    registries_->uploadQueue.clear();
   }
   closeMimeDetector();
   try {
-    std::lock_guard<std::mutex> lock(systemDbLock_);
-    systemDb_.close();
+    std::lock_guard<std::mutex> lock(databases_->systemDbLock);
+    databases_->systemDb.close();
   } catch (const sql::Exception&) {
   }
   try {
-    std::lock_guard<std::mutex> lock(userDbLock_);
-    userDb_.close();
-    setReadyUserDatabase(UserDatabase());
+    std::lock_guard<std::mutex> lock(databases_->userDbLock);
+    databases_->userDb.close();
+    SetReadyUserDatabase(*databases_, UserDatabase());
   } catch (const sql::Exception&) {
   }
   // Cleared as it is read, so a second shutdown releases nothing twice.
@@ -182,34 +231,34 @@ void RunningEngine::shutDown() {
 // --- Session state
 
 bool RunningEngine::isNetOnLine() const {
-  std::lock_guard<std::mutex> lock(onlineLock_);
-  return netOnline_;
+  std::lock_guard<std::mutex> lock(session_->onlineLock);
+  return session_->netOnline;
 }
 
 void RunningEngine::setNetOnLine(bool online) {
-  std::lock_guard<std::mutex> lock(onlineLock_);
-  netOnline_ = online;
+  std::lock_guard<std::mutex> lock(session_->onlineLock);
+  session_->netOnline = online;
 }
 
 int64_t RunningEngine::getSessionKey() const {
-  std::lock_guard<std::mutex> lock(sessionKeyLock_);
-  return sessionKey_;
+  std::lock_guard<std::mutex> lock(session_->sessionKeyLock);
+  return session_->sessionKey;
 }
 
 void RunningEngine::setSessionKey(int64_t key) {
-  std::lock_guard<std::mutex> lock(sessionKeyLock_);
-  sessionKey_ = key;
+  std::lock_guard<std::mutex> lock(session_->sessionKeyLock);
+  session_->sessionKey = key;
 }
 
 void RunningEngine::switchUser(int userId) {
   {
-    std::lock_guard<std::mutex> lock(userDbLock_);
+    std::lock_guard<std::mutex> lock(databases_->userDbLock);
     // The old connection closes before the new id becomes visible: while the close waits for
     // the old user's statement or transaction, that thread may still ask for its database and
     // is answered the old one with the old id, never the new id with the old connection.
-    userDb_.close();
-    setReadyUserDatabase(UserDatabase());
-    curUserId_.store(userId);
+    databases_->userDb.close();
+    SetReadyUserDatabase(*databases_, UserDatabase());
+    databases_->curUserId.store(userId);
   }
   clearKeyWords();
   clearUserModules();
@@ -217,43 +266,41 @@ void RunningEngine::switchUser(int userId) {
 
 // --- Databases
 
+int RunningEngine::getCurUserId() const { return databases_->curUserId.load(); }
+
+sql::Database& RunningEngine::systemDatabase() { return databases_->systemDb; }
+
+const sql::Database& RunningEngine::userDatabase() const { return databases_->userDb; }
+
 sql::Database& RunningEngine::openSystemDatabase() {
-  if (IsReady(systemDb_, systemDbReady_)) return systemDb_;
-  return withSystemDatabase([this](sql::Database& db) -> sql::Database& {
-    if (IsReady(db, systemDbReady_)) return db;  // another caller opened it while we waited
-    systemDbReady_.store(false);
-    sql::OpenSystemDatabase(db, AnsiToUtf8(programFolder_ + "/" + sql::kSysDbFile));
-    // Also after a failure part-way: the tables done so far stay usable for the rest of the run.
-    systemDbReady_.store(db.isOpen());
-    return db;
-  });
-}
-
-UserDatabase RunningEngine::readyUserDatabase() const {
-  std::lock_guard<std::mutex> lock(readyUserDbLock_);
-  return readyUserDb_;
-}
-
-void RunningEngine::setReadyUserDatabase(const UserDatabase& database) {
-  std::lock_guard<std::mutex> lock(readyUserDbLock_);
-  readyUserDb_ = database;
+  EngineDatabases& dbs = *databases_;
+  if (IsReady(dbs.systemDb, dbs.systemDbReady)) return dbs.systemDb;
+  std::lock_guard<std::mutex> lock(dbs.systemDbLock);
+  if (IsReady(dbs.systemDb, dbs.systemDbReady)) return dbs.systemDb;  // opened while we waited
+  dbs.systemDbReady.store(false);
+  sql::OpenSystemDatabase(dbs.systemDb, AnsiToUtf8(programFolder_ + "/" + sql::kSysDbFile));
+  // Also after a failure part-way: the tables done so far stay usable for the rest of the run.
+  dbs.systemDbReady.store(dbs.systemDb.isOpen());
+  return dbs.systemDb;
 }
 
 UserDatabase RunningEngine::openUserDatabase() {
+  EngineDatabases& dbs = *databases_;
   // The ready value was made by the opener from the connection it opened and the id it opened
   // it for, so the two always belong together however a switch interleaves.
-  UserDatabase ready = readyUserDatabase();
+  UserDatabase ready = ReadyUserDatabase(dbs);
   if (ready.isOpen()) return ready;
-  std::lock_guard<std::mutex> lock(userDbLock_);
-  ready = readyUserDatabase();
+  std::lock_guard<std::mutex> lock(dbs.userDbLock);
+  ready = ReadyUserDatabase(dbs);
   if (ready.isOpen()) return ready;  // another caller opened it while we waited
-  const int userId = curUserId_.load();
+  const int userId = dbs.curUserId.load();
   if (userId <= 0) return UserDatabase();
-  sql::OpenUserDatabase(userDb_, AnsiToUtf8(programFolder_ + "/" + std::to_string(userId) + ".db"));
+  sql::OpenUserDatabase(dbs.userDb,
+                        AnsiToUtf8(programFolder_ + "/" + std::to_string(userId) + ".db"));
   // Also after a failure part-way: the tables done so far stay usable until the next switch.
-  if (!userDb_.isOpen()) return UserDatabase();
-  ready = UserDatabase(userDb_.getHandle(), userId);
-  setReadyUserDatabase(ready);
+  if (!dbs.userDb.isOpen()) return UserDatabase();
+  ready = UserDatabase(dbs.userDb.getHandle(), userId);
+  SetReadyUserDatabase(dbs, ready);
   return ready;
 }
 
@@ -270,131 +317,117 @@ std::string RunningEngine::getZipLogTimeStamp() {
 }
 
 int RunningEngine::getCurUserOrderType() const {
-  std::lock_guard<std::mutex> lock(userInfoLock_);
-  return orderType_;
+  std::lock_guard<std::mutex> lock(session_->userInfoLock);
+  return session_->orderType;
 }
 
 void RunningEngine::setCurUserOrderType(int orderType) {
-  std::lock_guard<std::mutex> lock(userInfoLock_);
-  orderType_ = orderType;
+  std::lock_guard<std::mutex> lock(session_->userInfoLock);
+  session_->orderType = orderType;
 }
 
-std::string RunningEngine::getUserText(const std::string& field) const {
-  std::lock_guard<std::mutex> lock(userInfoLock_);
-  return field;
+std::string RunningEngine::getCurUserGradeName() const {
+  return GetUserText(*session_, &EngineSessionState::gradeName);
 }
-
-void RunningEngine::setUserText(std::string& field, const std::string& text) {
-  std::lock_guard<std::mutex> lock(userInfoLock_);
-  field = text;
+void RunningEngine::setCurUserGradeName(const std::string& text) {
+  SetUserText(*session_, &EngineSessionState::gradeName, text);
 }
-
-std::string RunningEngine::getCurUserGradeName() const { return getUserText(gradeName_); }
-void RunningEngine::setCurUserGradeName(const std::string& text) { setUserText(gradeName_, text); }
-std::string RunningEngine::getCurUserName() const { return getUserText(username_); }
-void RunningEngine::setCurUserName(const std::string& text) { setUserText(username_, text); }
-std::string RunningEngine::getCurUserArea() const { return getUserText(area_); }
-void RunningEngine::setCurUserArea(const std::string& text) { setUserText(area_, text); }
-std::string RunningEngine::getCurUserCityId() const { return getUserText(cityId_); }
-void RunningEngine::setCurUserCityId(const std::string& text) { setUserText(cityId_, text); }
-std::string RunningEngine::getCurUserMsg() const { return getUserText(userMsg_); }
-void RunningEngine::setCurUserMsg(const std::string& text) { setUserText(userMsg_, text); }
+std::string RunningEngine::getCurUserName() const {
+  return GetUserText(*session_, &EngineSessionState::username);
+}
+void RunningEngine::setCurUserName(const std::string& text) {
+  SetUserText(*session_, &EngineSessionState::username, text);
+}
+std::string RunningEngine::getCurUserArea() const {
+  return GetUserText(*session_, &EngineSessionState::area);
+}
+void RunningEngine::setCurUserArea(const std::string& text) {
+  SetUserText(*session_, &EngineSessionState::area, text);
+}
+std::string RunningEngine::getCurUserCityId() const {
+  return GetUserText(*session_, &EngineSessionState::cityId);
+}
+void RunningEngine::setCurUserCityId(const std::string& text) {
+  SetUserText(*session_, &EngineSessionState::cityId, text);
+}
+std::string RunningEngine::getCurUserMsg() const {
+  return GetUserText(*session_, &EngineSessionState::userMsg);
+}
+void RunningEngine::setCurUserMsg(const std::string& text) {
+  SetUserText(*session_, &EngineSessionState::userMsg, text);
+}
 
 std::string RunningEngine::getArgToken() const {
-  std::lock_guard<std::mutex> lock(tokenLock_);
-  return argToken_;
+  std::lock_guard<std::mutex> lock(session_->tokenLock);
+  return session_->argToken;
 }
 
 void RunningEngine::setArgToken(const std::string& token) {
-  std::lock_guard<std::mutex> lock(tokenLock_);
-  argToken_ = token;
-  zorqToken_.clear();
+  std::lock_guard<std::mutex> lock(session_->tokenLock);
+  session_->argToken = token;
+  session_->zorqToken.clear();
 }
 
 void RunningEngine::clearArgToken() {
-  std::lock_guard<std::mutex> lock(tokenLock_);
-  argToken_.clear();
+  std::lock_guard<std::mutex> lock(session_->tokenLock);
+  session_->argToken.clear();
 }
 
 std::string RunningEngine::getZorqToken() const {
-  std::lock_guard<std::mutex> lock(tokenLock_);
-  return zorqToken_;
+  std::lock_guard<std::mutex> lock(session_->tokenLock);
+  return session_->zorqToken;
 }
 
 void RunningEngine::setZorqToken(const std::string& token) {
-  std::lock_guard<std::mutex> lock(tokenLock_);
-  zorqToken_ = token;
-  argToken_.clear();
+  std::lock_guard<std::mutex> lock(session_->tokenLock);
+  session_->zorqToken = token;
+  session_->argToken.clear();
 }
 
 void RunningEngine::clearZorqToken() {
-  std::lock_guard<std::mutex> lock(tokenLock_);
-  zorqToken_.clear();
+  std::lock_guard<std::mutex> lock(session_->tokenLock);
+  session_->zorqToken.clear();
 }
 
 void RunningEngine::setOssInfo(const std::string& accessKeyId, const std::string& accessKeySecret,
                                const std::string& bucket, const std::string& resourceBaseUrl) {
-  std::lock_guard<std::mutex> lock(ossLock_);
-  ossInfo_ = OssInfo{accessKeyId, accessKeySecret, bucket, resourceBaseUrl};
+  std::lock_guard<std::mutex> lock(session_->ossLock);
+  session_->ossInfo = OssInfo{accessKeyId, accessKeySecret, bucket, resourceBaseUrl};
 }
 
 OssInfo RunningEngine::getOssInfo() const {
-  std::lock_guard<std::mutex> lock(ossLock_);
-  return ossInfo_;
+  std::lock_guard<std::mutex> lock(session_->ossLock);
+  return session_->ossInfo;
 }
 
 void RunningEngine::setUpdateInfo(bool optional, const std::string& versionNo,
                                   const std::string& remark) {
-  std::lock_guard<std::mutex> lock(updateLock_);
-  updateInfo_ = UpdateInfo{optional, versionNo, remark};
+  std::lock_guard<std::mutex> lock(session_->updateLock);
+  session_->updateInfo = UpdateInfo{optional, versionNo, remark};
 }
 
 bool RunningEngine::hasNewVersion() const {
-  std::lock_guard<std::mutex> lock(updateLock_);
-  return updateInfo_.optional;
+  std::lock_guard<std::mutex> lock(session_->updateLock);
+  return session_->updateInfo.optional;
 }
 
 UpdateInfo RunningEngine::getUpdateInfo() const {
-  std::lock_guard<std::mutex> lock(updateLock_);
-  return updateInfo_;
+  std::lock_guard<std::mutex> lock(session_->updateLock);
+  return session_->updateInfo;
 }
 
 // --- Pools
 
-bool RunningEngine::createCurlPool() {
-  std::unique_lock<std::shared_mutex> lock(poolsLock_);
-  if (curlPool_) return false;
-  curlPool_ = CurlHandlePool::create(kGeneralCurlHandles);
-  if (curlPool_) curlPool_->start();
-  return true;
-}
-
-bool RunningEngine::createWorkerPools() {
-  std::unique_lock<std::shared_mutex> lock(poolsLock_);
-  if (upload_.pool || download_.pool || eval_.pool || cache_.pool) return false;
-  auto makeCurlPool = [](int capacity) {
-    std::unique_ptr<CurlHandlePool> pool = CurlHandlePool::create(capacity);
-    if (pool) pool->start();
-    return pool;
-  };
-  upload_.pool = WorkerPool::create(2, 20);
-  upload_.curlPool = makeCurlPool(2);
-  download_.pool = WorkerPool::create(20, 100);
-  download_.curlPool = makeCurlPool(20);
-  eval_.pool = WorkerPool::create(2, 20);
-  cache_.pool = WorkerPool::create(20, 100);
-  cache_.curlPool = makeCurlPool(20);
-  return true;
-}
+namespace {
 
 template <typename Record>
-void RunningEngine::stopGroup(JobGroup<Record>& group) {
+void StopGroup(EnginePools& pools, JobGroup<Record>& group) {
   std::unique_ptr<WorkerPool> pool;
   std::unique_ptr<CurlHandlePool> curlPool;
   {
     // Taken out under the lock so that adders see no pool from now on; stopped outside it,
     // because a running job may still add to or borrow from the pools while we wait for it.
-    std::unique_lock<std::shared_mutex> lock(poolsLock_);
+    std::unique_lock<std::shared_mutex> lock(pools.poolsLock);
     pool = std::move(group.pool);
     curlPool = std::move(group.curlPool);
   }
@@ -406,78 +439,33 @@ void RunningEngine::stopGroup(JobGroup<Record>& group) {
   group.jobs.clear();
 }
 
-void RunningEngine::destroyPools() {
-  stopGroup(upload_);
-  stopGroup(download_);
-  stopGroup(eval_);
-  stopGroup(cache_);
-  std::unique_ptr<CurlHandlePool> general;
-  {
-    std::unique_lock<std::shared_mutex> lock(poolsLock_);
-    general = std::move(curlPool_);
-  }
-}
-
-CURL* RunningEngine::acquireFrom(const std::unique_ptr<CurlHandlePool>& pool) {
-  std::shared_lock<std::shared_mutex> lock(poolsLock_);
+CURL* AcquireFrom(EnginePools& pools, const std::unique_ptr<CurlHandlePool>& pool) {
+  std::shared_lock<std::shared_mutex> lock(pools.poolsLock);
   CURL* handle = nullptr;
   if (!pool || pool->acquire(&handle) != 1) return nullptr;
   return handle;
 }
 
-bool RunningEngine::releaseTo(const std::unique_ptr<CurlHandlePool>& pool, CURL* handle) {
-  std::shared_lock<std::shared_mutex> lock(poolsLock_);
+bool ReleaseTo(EnginePools& pools, const std::unique_ptr<CurlHandlePool>& pool, CURL* handle) {
+  std::shared_lock<std::shared_mutex> lock(pools.poolsLock);
   return pool && handle != nullptr && pool->release(handle) == 1;
 }
 
-CURL* RunningEngine::acquireCurlHandle() { return acquireFrom(curlPool_); }
-bool RunningEngine::releaseCurlHandle(CURL* handle) { return releaseTo(curlPool_, handle); }
-CURL* RunningEngine::acquireUploadCurlHandle() { return acquireFrom(upload_.curlPool); }
-bool RunningEngine::releaseUploadCurlHandle(CURL* handle) {
-  return releaseTo(upload_.curlPool, handle);
-}
-CURL* RunningEngine::acquireDownloadCurlHandle() { return acquireFrom(download_.curlPool); }
-bool RunningEngine::releaseDownloadCurlHandle(CURL* handle) {
-  return releaseTo(download_.curlPool, handle);
-}
-CURL* RunningEngine::acquireCacheCurlHandle() { return acquireFrom(cache_.curlPool); }
-bool RunningEngine::releaseCacheCurlHandle(CURL* handle) {
-  return releaseTo(cache_.curlPool, handle);
-}
-
 template <typename Record>
-bool RunningEngine::addJob(JobGroup<Record>& group, Record record, JobFunction job) {
-  const int jobId = ++jobIdCounter_;
+bool AddJob(EnginePools& pools, JobGroup<Record>& group, Record record, JobFunction job) {
+  const int jobId = ++pools.jobIdCounter;
   record.jobId = jobId;
   // Entered before it is queued: the job may run before add returns.
   group.jobs.add(record);
   int result = -1;
   {
-    std::shared_lock<std::shared_mutex> lock(poolsLock_);
+    std::shared_lock<std::shared_mutex> lock(pools.poolsLock);
     if (group.pool) result = group.pool->add(std::move(job), jobId);
   }
   if (result == 0) return true;
   group.jobs.remove(jobId);
   return false;
 }
-
-bool RunningEngine::addUploadJob(const std::string& messageName, CefRefPtr<CefBrowser> browser,
-                                 JobFunction job, int number, const std::string& uuid,
-                                 const std::string& localFile, int messageId) {
-  UploadJob record;
-  record.messageName = messageName;
-  record.browser = std::move(browser);
-  record.number = number;
-  record.uuid = uuid;
-  record.localFile = localFile;
-  record.messageId = messageId;
-  return addJob(upload_, std::move(record), std::move(job));
-}
-
-UploadJob* RunningEngine::getUploadJob(int jobId) { return upload_.jobs.get(jobId); }
-void RunningEngine::removeUploadJob(int jobId) { upload_.jobs.remove(jobId); }
-
-namespace {
 
 template <typename Record>
 Record TwoNumberTwoTextRecord(const std::string& messageName, CefRefPtr<CefBrowser> browser,
@@ -495,67 +483,149 @@ Record TwoNumberTwoTextRecord(const std::string& messageName, CefRefPtr<CefBrows
 
 }  // namespace
 
+bool RunningEngine::createCurlPool() {
+  EnginePools& pools = *pools_;
+  std::unique_lock<std::shared_mutex> lock(pools.poolsLock);
+  if (pools.curlPool) return false;
+  pools.curlPool = CurlHandlePool::create(kGeneralCurlHandles);
+  if (pools.curlPool) pools.curlPool->start();
+  return true;
+}
+
+bool RunningEngine::createWorkerPools() {
+  EnginePools& pools = *pools_;
+  std::unique_lock<std::shared_mutex> lock(pools.poolsLock);
+  if (pools.upload.pool || pools.download.pool || pools.eval.pool || pools.cache.pool) {
+    return false;
+  }
+  auto makeCurlPool = [](int capacity) {
+    std::unique_ptr<CurlHandlePool> pool = CurlHandlePool::create(capacity);
+    if (pool) pool->start();
+    return pool;
+  };
+  pools.upload.pool = WorkerPool::create(2, 20);
+  pools.upload.curlPool = makeCurlPool(2);
+  pools.download.pool = WorkerPool::create(20, 100);
+  pools.download.curlPool = makeCurlPool(20);
+  pools.eval.pool = WorkerPool::create(2, 20);
+  pools.cache.pool = WorkerPool::create(20, 100);
+  pools.cache.curlPool = makeCurlPool(20);
+  return true;
+}
+
+void RunningEngine::destroyPools() {
+  EnginePools& pools = *pools_;
+  StopGroup(pools, pools.upload);
+  StopGroup(pools, pools.download);
+  StopGroup(pools, pools.eval);
+  StopGroup(pools, pools.cache);
+  std::unique_ptr<CurlHandlePool> general;
+  {
+    std::unique_lock<std::shared_mutex> lock(pools.poolsLock);
+    general = std::move(pools.curlPool);
+  }
+}
+
+CURL* RunningEngine::acquireCurlHandle() { return AcquireFrom(*pools_, pools_->curlPool); }
+bool RunningEngine::releaseCurlHandle(CURL* handle) {
+  return ReleaseTo(*pools_, pools_->curlPool, handle);
+}
+CURL* RunningEngine::acquireUploadCurlHandle() {
+  return AcquireFrom(*pools_, pools_->upload.curlPool);
+}
+bool RunningEngine::releaseUploadCurlHandle(CURL* handle) {
+  return ReleaseTo(*pools_, pools_->upload.curlPool, handle);
+}
+CURL* RunningEngine::acquireDownloadCurlHandle() {
+  return AcquireFrom(*pools_, pools_->download.curlPool);
+}
+bool RunningEngine::releaseDownloadCurlHandle(CURL* handle) {
+  return ReleaseTo(*pools_, pools_->download.curlPool, handle);
+}
+CURL* RunningEngine::acquireCacheCurlHandle() {
+  return AcquireFrom(*pools_, pools_->cache.curlPool);
+}
+bool RunningEngine::releaseCacheCurlHandle(CURL* handle) {
+  return ReleaseTo(*pools_, pools_->cache.curlPool, handle);
+}
+
+bool RunningEngine::addUploadJob(const std::string& messageName, CefRefPtr<CefBrowser> browser,
+                                 JobFunction job, int number, const std::string& uuid,
+                                 const std::string& localFile, int messageId) {
+  UploadJob record;
+  record.messageName = messageName;
+  record.browser = std::move(browser);
+  record.number = number;
+  record.uuid = uuid;
+  record.localFile = localFile;
+  record.messageId = messageId;
+  return AddJob(*pools_, pools_->upload, std::move(record), std::move(job));
+}
+
+UploadJob* RunningEngine::getUploadJob(int jobId) { return pools_->upload.jobs.get(jobId); }
+void RunningEngine::removeUploadJob(int jobId) { pools_->upload.jobs.remove(jobId); }
+
 bool RunningEngine::addDownloadJob(const std::string& messageName, CefRefPtr<CefBrowser> browser,
                                    JobFunction job, int firstNumber, int secondNumber,
                                    const std::string& firstText, const std::string& secondText) {
-  return addJob(download_,
+  return AddJob(*pools_, pools_->download,
                 TwoNumberTwoTextRecord<DownloadJob>(messageName, std::move(browser), firstNumber,
                                                     secondNumber, firstText, secondText),
                 std::move(job));
 }
 
-DownloadJob* RunningEngine::getDownloadJob(int jobId) { return download_.jobs.get(jobId); }
-void RunningEngine::removeDownloadJob(int jobId) { download_.jobs.remove(jobId); }
+DownloadJob* RunningEngine::getDownloadJob(int jobId) { return pools_->download.jobs.get(jobId); }
+void RunningEngine::removeDownloadJob(int jobId) { pools_->download.jobs.remove(jobId); }
 
 bool RunningEngine::addEvalJob(const std::string& messageName, CefRefPtr<CefBrowser> browser,
                                JobFunction job, int firstNumber, int secondNumber,
                                const std::string& firstText, const std::string& secondText) {
-  return addJob(eval_,
+  return AddJob(*pools_, pools_->eval,
                 TwoNumberTwoTextRecord<EvalJob>(messageName, std::move(browser), firstNumber,
                                                 secondNumber, firstText, secondText),
                 std::move(job));
 }
 
-EvalJob* RunningEngine::getEvalJob(int jobId) { return eval_.jobs.get(jobId); }
-void RunningEngine::removeEvalJob(int jobId) { eval_.jobs.remove(jobId); }
+EvalJob* RunningEngine::getEvalJob(int jobId) { return pools_->eval.jobs.get(jobId); }
+void RunningEngine::removeEvalJob(int jobId) { pools_->eval.jobs.remove(jobId); }
 
 bool RunningEngine::addCacheJob(JobFunction job, int number, const std::string& text) {
   CacheJob record;
   record.number = number;
   record.text = text;
-  return addJob(cache_, std::move(record), std::move(job));
+  return AddJob(*pools_, pools_->cache, std::move(record), std::move(job));
 }
 
-CacheJob* RunningEngine::getCacheJob(int jobId) { return cache_.jobs.get(jobId); }
-void RunningEngine::removeCacheJob(int jobId) { cache_.jobs.remove(jobId); }
+CacheJob* RunningEngine::getCacheJob(int jobId) { return pools_->cache.jobs.get(jobId); }
+void RunningEngine::removeCacheJob(int jobId) { pools_->cache.jobs.remove(jobId); }
 
 // --- Registries
 
 std::string RunningEngine::parkMessagePayload(const std::u16string& payload) {
   std::string uuid = platform::NewUuidText();
-  std::lock_guard<std::mutex> lock(payloadLock_);
-  messagePayloads_[uuid] = payload;
+  std::lock_guard<std::mutex> lock(registries_->payloadLock);
+  registries_->messagePayloads[uuid] = payload;
   return uuid;
 }
 
 std::u16string RunningEngine::takeMessagePayload(const std::string& uuid) {
-  std::lock_guard<std::mutex> lock(payloadLock_);
-  auto it = messagePayloads_.find(uuid);
-  if (it == messagePayloads_.end()) return std::u16string();
+  std::lock_guard<std::mutex> lock(registries_->payloadLock);
+  auto it = registries_->messagePayloads.find(uuid);
+  if (it == registries_->messagePayloads.end()) return std::u16string();
   std::u16string payload = std::move(it->second);
-  messagePayloads_.erase(it);
+  registries_->messagePayloads.erase(it);
   return payload;
 }
 
 void RunningEngine::markPageCached(const std::string& key) {
-  std::lock_guard<std::mutex> lock(pageCacheLock_);
-  cachedPages_.emplace(key, true);
+  std::lock_guard<std::mutex> lock(registries_->pageCacheLock);
+  registries_->cachedPages.emplace(key, true);
 }
 
 bool RunningEngine::isPageCached(const std::string& key) const {
-  std::lock_guard<std::mutex> lock(pageCacheLock_);
-  auto it = cachedPages_.find(key);
-  return it != cachedPages_.end() && it->second;
+  std::lock_guard<std::mutex> lock(registries_->pageCacheLock);
+  auto it = registries_->cachedPages.find(key);
+  return it != registries_->cachedPages.end() && it->second;
 }
 
 // --- Keyword maps
@@ -563,35 +633,35 @@ bool RunningEngine::isPageCached(const std::string& key) const {
 void RunningEngine::addWordKeyWord(std::string& word, const KeyWordEntry& entry) {
   const std::string key = KeyWordKey(word);
   if (key.empty()) return;
-  std::unique_lock<std::shared_mutex> lock(keyWordsLock_);
-  wordKeyWords_[key] = entry;
+  std::unique_lock<std::shared_mutex> lock(userMaps_->keyWordsLock);
+  userMaps_->wordKeyWords[key] = entry;
 }
 
 void RunningEngine::addIdKeyWord(int kid, const KeyWordEntry& entry) {
   if (kid <= 0) return;
-  std::unique_lock<std::shared_mutex> lock(keyWordsLock_);
-  idKeyWords_[kid] = entry;
+  std::unique_lock<std::shared_mutex> lock(userMaps_->keyWordsLock);
+  userMaps_->idKeyWords[kid] = entry;
 }
 
 KeyWordEntry RunningEngine::getWordKeyWord(std::string& word) const {
   const std::string key = KeyWordKey(word);
   if (key.empty()) return KeyWordEntry();
-  std::shared_lock<std::shared_mutex> lock(keyWordsLock_);
-  auto it = wordKeyWords_.find(key);
-  return it == wordKeyWords_.end() ? KeyWordEntry() : it->second;
+  std::shared_lock<std::shared_mutex> lock(userMaps_->keyWordsLock);
+  auto it = userMaps_->wordKeyWords.find(key);
+  return it == userMaps_->wordKeyWords.end() ? KeyWordEntry() : it->second;
 }
 
 KeyWordEntry RunningEngine::getIdKeyWord(int id) const {
   if (id <= 0) return KeyWordEntry();
-  std::shared_lock<std::shared_mutex> lock(keyWordsLock_);
-  auto it = idKeyWords_.find(id);
-  return it == idKeyWords_.end() ? KeyWordEntry() : it->second;
+  std::shared_lock<std::shared_mutex> lock(userMaps_->keyWordsLock);
+  auto it = userMaps_->idKeyWords.find(id);
+  return it == userMaps_->idKeyWords.end() ? KeyWordEntry() : it->second;
 }
 
 void RunningEngine::clearKeyWords() {
-  std::unique_lock<std::shared_mutex> lock(keyWordsLock_);
-  wordKeyWords_.clear();
-  idKeyWords_.clear();
+  std::unique_lock<std::shared_mutex> lock(userMaps_->keyWordsLock);
+  userMaps_->wordKeyWords.clear();
+  userMaps_->idKeyWords.clear();
 }
 
 // --- Menu cache
@@ -626,97 +696,97 @@ bool RunningEngine::setUserModuleList(const std::vector<std::string>& list) {
     SplitString(pieces, text, "@", false);
     if (pieces.size() == 2) modules.emplace(pieces[0], std::atoi(pieces[1].c_str()));
   }
-  std::unique_lock<std::shared_mutex> lock(modulesLock_);
-  userModules_.swap(modules);
+  std::unique_lock<std::shared_mutex> lock(userMaps_->modulesLock);
+  userMaps_->userModules.swap(modules);
   return true;
 }
 
 int RunningEngine::getUserModuleMaskByMId(const std::string& key) const {
-  std::shared_lock<std::shared_mutex> lock(modulesLock_);
-  auto it = userModules_.find(key);
-  return it == userModules_.end() ? 0 : it->second;
+  std::shared_lock<std::shared_mutex> lock(userMaps_->modulesLock);
+  auto it = userMaps_->userModules.find(key);
+  return it == userMaps_->userModules.end() ? 0 : it->second;
 }
 
 void RunningEngine::clearUserModules() {
-  std::unique_lock<std::shared_mutex> lock(modulesLock_);
-  userModules_.clear();
+  std::unique_lock<std::shared_mutex> lock(userMaps_->modulesLock);
+  userMaps_->userModules.clear();
 }
 
 // --- Unit maps
 
 void RunningEngine::setUnitContents(UnitContentMap contents) {
-  std::unique_lock<std::shared_mutex> lock(unitContentsLock_);
-  unitContents_.swap(contents);
+  std::unique_lock<std::shared_mutex> lock(units_->contentsLock);
+  units_->contents.swap(contents);
 }
 
 bool RunningEngine::getUnitInfo(int unitId, int unitType, std::string& unitName,
                                 std::string& content) const {
-  std::shared_lock<std::shared_mutex> lock(unitContentsLock_);
-  auto it = unitContents_.find(UnitKey{unitId, unitType});
-  if (it == unitContents_.end()) return false;
+  std::shared_lock<std::shared_mutex> lock(units_->contentsLock);
+  auto it = units_->contents.find(UnitKey{unitId, unitType});
+  if (it == units_->contents.end()) return false;
   unitName = it->second.unitName;
   content = it->second.content;
   return true;
 }
 
 bool RunningEngine::isUnitZipFileReady(int unitType, int unitId) const {
-  std::shared_lock<std::shared_mutex> lock(unitPackagesLock_);
-  auto it = unitPackages_.find(UnitKey{unitType, unitId});
-  return it != unitPackages_.end() && it->second.ready;
+  std::shared_lock<std::shared_mutex> lock(units_->packagesLock);
+  auto it = units_->packages.find(UnitKey{unitType, unitId});
+  return it != units_->packages.end() && it->second.ready;
 }
 
 // --- Counters and clock
 
-int RunningEngine::nextRequestSerial() { return ++requestSerial_; }
+int RunningEngine::nextRequestSerial() { return ++session_->requestSerial; }
 
 void RunningEngine::setServerTime(int64_t seconds) {
   if (seconds <= 0) return;
   // Tested and stored under one lock: of two first setters exactly one stores.
-  std::lock_guard<std::mutex> lock(serverTimeLock_);
-  if (serverTime_ > 0) return;
-  serverTime_ = seconds;
-  serverTimeSetAt_ = Now();
+  std::lock_guard<std::mutex> lock(session_->serverTimeLock);
+  if (session_->serverTime > 0) return;
+  session_->serverTime = seconds;
+  session_->serverTimeSetAt = Now();
 }
 
 int64_t RunningEngine::getServerTime() const {
-  std::lock_guard<std::mutex> lock(serverTimeLock_);
+  std::lock_guard<std::mutex> lock(session_->serverTimeLock);
   const int64_t now = Now();
-  return serverTime_ > 0 ? now - serverTimeSetAt_ + serverTime_ : now;
+  return session_->serverTime > 0 ? now - session_->serverTimeSetAt + session_->serverTime : now;
 }
 
 // --- Files
 
 bool RunningEngine::openMimeDetector() {
-  std::lock_guard<std::mutex> lock(magicLock_);
-  if (magicCookie_ != nullptr) magic_close(magicCookie_);
+  std::lock_guard<std::mutex> lock(files_->magicLock);
+  if (files_->magicCookie != nullptr) magic_close(files_->magicCookie);
   // MAGIC_ERROR: a file that cannot be read gives no answer instead of an error text that
   // would pass for a type.
-  magicCookie_ = magic_open(MAGIC_MIME_TYPE | MAGIC_ERROR);
-  if (magicCookie_ == nullptr) return false;
+  files_->magicCookie = magic_open(MAGIC_MIME_TYPE | MAGIC_ERROR);
+  if (files_->magicCookie == nullptr) return false;
   const std::string beside = programFolder_ + "/magic.mgc";
-  if (PathExists(beside) && magic_load(magicCookie_, beside.c_str()) == 0) return true;
-  if (magic_load(magicCookie_, nullptr) == 0) return true;
-  magic_close(magicCookie_);
-  magicCookie_ = nullptr;
+  if (PathExists(beside) && magic_load(files_->magicCookie, beside.c_str()) == 0) return true;
+  if (magic_load(files_->magicCookie, nullptr) == 0) return true;
+  magic_close(files_->magicCookie);
+  files_->magicCookie = nullptr;
   return false;
 }
 
 void RunningEngine::closeMimeDetector() {
-  std::lock_guard<std::mutex> lock(magicLock_);
-  if (magicCookie_ != nullptr) magic_close(magicCookie_);
-  magicCookie_ = nullptr;
+  std::lock_guard<std::mutex> lock(files_->magicLock);
+  if (files_->magicCookie != nullptr) magic_close(files_->magicCookie);
+  files_->magicCookie = nullptr;
 }
 
 std::string RunningEngine::getMimeType(const std::string& path) {
   // A detector handle serves one caller at a time.
-  std::lock_guard<std::mutex> lock(magicLock_);
-  if (magicCookie_ == nullptr) return std::string();
-  const char* type = magic_file(magicCookie_, path.c_str());
+  std::lock_guard<std::mutex> lock(files_->magicLock);
+  if (files_->magicCookie == nullptr) return std::string();
+  const char* type = magic_file(files_->magicCookie, path.c_str());
   return type != nullptr ? std::string(type) : std::string();
 }
 
 int RunningEngine::decodeMp3ToWav(const std::string& mp3Path, const std::string& wavPath) {
-  std::lock_guard<std::mutex> lock(mp3DecodeLock_);
+  std::lock_guard<std::mutex> lock(files_->mp3DecodeLock);
   char status[platform::kMp3StatusSize] = {};
   return platform::DecodeMp3ToWav(mp3Path, wavPath, status, sizeof status,
                                   [](int64_t, int64_t) { return true; });

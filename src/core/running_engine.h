@@ -7,88 +7,48 @@
 
 #include <atomic>
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <shared_mutex>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "core/curl_handle_pool.h"
-#include "core/jobs.h"
-#include "core/user_database.h"
-#include "core/worker_pool.h"
-#include "db/database.h"
-#include "platform/cef_browser.h"
-#include "platform/cef_v8.h"
+#include "core/job_function.h"
 
-struct magic_set;
+// Declared as curl/curl.h declares it, so that this header needs no curl.
+typedef void CURL;
+
+template <typename T>
+class CefRefPtr;
+class CefBrowser;
+
+namespace sql {
+class Database;
+}  // namespace sql
 
 namespace core {
 
 class EngineServices;
 
-// Two numbers ordered by the first, then the second. The unit package map keys by
-// (unit type, unit id), the unit content map by (unit id, unit type).
-struct UnitKey {
-  int first = 0;
-  int second = 0;
-};
-bool operator<(const UnitKey& a, const UnitKey& b);
-
-// An installed or downloading unit package.
-struct UzfDownloadEntry {
-  int unitType = 0;
-  int unitId = 0;
-  std::string folder;  // the package folder, no trailing separator
-  bool ready = false;
-  int progress = 0;  // percent, 0 to 100
-};
-
-// A unit's texts from the catalogues.
-struct UnitInfo {
-  int unitId = 0;
-  int unitType = 0;
-  std::string unitName;
-  std::string content;
-  std::string zipFile;
-};
-
-// The scoring parameters of one keyword. A value-initialised entry is the default entry
-// {0, 0, -1, ""} that lookups answer when they find nothing.
-struct KeyWordEntry {
-  float pvValue = 0.0f;
-  float wvValue = 0.0f;
-  float wcValue = -1.0f;
-  std::string formula;
-};
-
-// True when the entry equals the default entry (weights compared as floats, formula empty).
-bool IsDefaultKeyWordEntry(const KeyWordEntry& entry);
-
-// The object-storage account of the login reply. Uploads go to object storage when the first
-// three texts are all set.
-struct OssInfo {
-  std::string accessKeyId;
-  std::string accessKeySecret;
-  std::string bucket;
-  std::string resourceBaseUrl;
-};
-
-// What the version check at start found.
-struct UpdateInfo {
-  bool optional = false;  // an update that is not forced
-  std::string versionNo;
-  std::string remark;
-};
-
-using UnitPackageMap = std::map<UnitKey, UzfDownloadEntry>;
-using UnitContentMap = std::map<UnitKey, UnitInfo>;
-// A page callback kept for a unit download: (handle text, browser id) -> (context, function).
-using UzfCallbackKey = std::pair<std::string, int>;
-using UzfCallback = std::pair<CefRefPtr<CefV8Context>, CefRefPtr<CefV8Value>>;
-using UnitCallbackMap = std::map<UnitKey, std::map<UzfCallbackKey, UzfCallback>>;
+// The engine's parts, each with its header core/engine_<part>.h, and the types its operations
+// name. A caller includes the header of the types it uses: engine_session.h (OssInfo,
+// UpdateInfo), engine_user_maps.h (KeyWordEntry), engine_units.h (UnitContentMap and the unit
+// package operations), jobs.h (the job records), user_database.h, db/database.h and
+// platform/cef_browser.h.
+struct EngineSessionState;
+struct EngineDatabases;
+struct EnginePools;
+struct EngineUserMaps;
+struct EngineUnits;
+struct EngineRegistries;
+struct EngineFiles;
+struct OssInfo;
+struct UpdateInfo;
+struct KeyWordEntry;
+class UnitContentMap;
+class UserDatabase;
+struct UploadJob;
+struct DownloadJob;
+struct EvalJob;
+struct CacheJob;
 
 class RunningEngine {
  public:
@@ -151,7 +111,7 @@ class RunningEngine {
   void setSessionKey(int64_t key);
 
   // The logged-in user's id; -1 until a login.
-  int getCurUserId() const { return curUserId_.load(); }
+  int getCurUserId() const;
   // Makes userId current: closes the user database (waiting for a statement or transaction in
   // progress on it), then stores the id, then empties both keyword maps and the module map,
   // also when the id is the current one. While it waits, getCurUserId and openUserDatabase
@@ -231,18 +191,10 @@ class RunningEngine {
   // what it needs from a flag, or asks the FILE thread and gets the answer posted back.
 
   // The system database "sys.db", opened only through openSystemDatabase.
-  sql::Database& systemDatabase() { return systemDb_; }
+  sql::Database& systemDatabase();
   // The user database's state, for reading isOpen() and lastError() only: statements go
   // through the handle openUserDatabase answers.
-  const sql::Database& userDatabase() const { return userDb_; }
-
-  // Runs fn(systemDatabase()) holding the system-database lock, so that two first users
-  // cannot open it at the same time. Answers what fn answers.
-  template <typename Fn>
-  decltype(auto) withSystemDatabase(Fn&& fn) {
-    std::lock_guard<std::mutex> lock(systemDbLock_);
-    return fn(systemDb_);
-  }
+  const sql::Database& userDatabase() const;
 
   // The system database, opened on the first call: the file "sys.db" in the program folder
   // (created when missing) with its tables brought up to date. Later calls answer it at once.
@@ -375,17 +327,12 @@ class RunningEngine {
   // True when the unit package map holds (unitType, unitId) and marks it ready.
   bool isUnitZipFileReady(int unitType, int unitId) const;
   // Runs fn(map) holding the unit package map's lock: exclusively for changes, shared for
-  // reads. fn must not call back into the engine's unit package operations.
+  // reads. fn must not call back into the engine's unit package operations. Defined in
+  // core/engine_units.h.
   template <typename Fn>
-  decltype(auto) changeUnitPackages(Fn&& fn) {
-    std::unique_lock<std::shared_mutex> lock(unitPackagesLock_);
-    return fn(unitPackages_);
-  }
+  decltype(auto) changeUnitPackages(Fn&& fn);
   template <typename Fn>
-  decltype(auto) readUnitPackages(Fn&& fn) const {
-    std::shared_lock<std::shared_mutex> lock(unitPackagesLock_);
-    return fn(static_cast<const UnitPackageMap&>(unitPackages_));
-  }
+  decltype(auto) readUnitPackages(Fn&& fn) const;
 
   // --- Counters and clock.
 
@@ -413,24 +360,6 @@ class RunningEngine {
   int decodeMp3ToWav(const std::string& mp3Path, const std::string& wavPath);
 
  private:
-  template <typename Record>
-  struct JobGroup {
-    JobTable<Record> jobs;
-    std::unique_ptr<WorkerPool> pool;          // guarded by poolsLock_
-    std::unique_ptr<CurlHandlePool> curlPool;  // guarded by poolsLock_
-  };
-
-  template <typename Record>
-  bool addJob(JobGroup<Record>& group, Record record, JobFunction job);
-  template <typename Record>
-  void stopGroup(JobGroup<Record>& group);
-  CURL* acquireFrom(const std::unique_ptr<CurlHandlePool>& pool);
-  bool releaseTo(const std::unique_ptr<CurlHandlePool>& pool, CURL* handle);
-  std::string getUserText(const std::string& field) const;
-  UserDatabase readyUserDatabase() const;
-  void setReadyUserDatabase(const UserDatabase& database);
-  void setUserText(std::string& field, const std::string& text);
-
   // Configuration and start-up state: written on the main thread before other threads run.
   std::string serverUrl_;
   std::string apiUrl_;
@@ -439,91 +368,15 @@ class RunningEngine {
   EngineServices* services_ = nullptr;  // set by startUp, used by shutDown
   bool curlInitialized_ = false;        // startUp initialised libcurl; shutDown cleans it up
 
-  mutable std::mutex onlineLock_;
-  bool netOnline_ = false;  // guarded by onlineLock_
-
-  mutable std::mutex sessionKeyLock_;
-  int64_t sessionKey_ = -1;  // guarded by sessionKeyLock_
-
-  mutable std::mutex userInfoLock_;
-  std::string gradeName_;  // guarded by userInfoLock_
-  std::string username_;   // guarded by userInfoLock_
-  std::string area_;       // guarded by userInfoLock_
-  std::string cityId_;     // guarded by userInfoLock_
-  int orderType_ = -1;     // guarded by userInfoLock_
-  std::string userMsg_;    // guarded by userInfoLock_
-
-  mutable std::mutex tokenLock_;
-  std::string argToken_;   // guarded by tokenLock_
-  std::string zorqToken_;  // guarded by tokenLock_
-
-  mutable std::mutex ossLock_;
-  OssInfo ossInfo_;  // guarded by ossLock_
-
-  mutable std::mutex updateLock_;
-  UpdateInfo updateInfo_;  // guarded by updateLock_
-
-  // The opener's lock: the current user id and the user database's connection change only
-  // under it.
-  std::mutex userDbLock_;
-  std::atomic<int> curUserId_{-1};
-  sql::Database userDb_;
-  // The connection the opener is done with and its user, handed out without userDbLock_.
-  // Never held while waiting for anything else.
-  mutable std::mutex readyUserDbLock_;
-  UserDatabase readyUserDb_;  // guarded by readyUserDbLock_; written under userDbLock_
-  std::mutex systemDbLock_;
-  sql::Database systemDb_;
-  // True once the opener is done with the connection the database holds: a caller that finds
-  // it open but not ready waits for the opener. Written under systemDbLock_.
-  std::atomic<bool> systemDbReady_{false};
-
-  // Pools: the pointers are guarded by poolsLock_; a pool's own operations need no more.
-  mutable std::shared_mutex poolsLock_;
-  std::unique_ptr<CurlHandlePool> curlPool_;  // guarded by poolsLock_
-  JobGroup<UploadJob> upload_;
-  JobGroup<DownloadJob> download_;
-  JobGroup<EvalJob> eval_;
-  JobGroup<CacheJob> cache_;
-  std::atomic<int> jobIdCounter_{0};
-
-  mutable std::mutex payloadLock_;
-  std::map<std::string, std::u16string> messagePayloads_;  // guarded by payloadLock_
-
-  mutable std::mutex pageCacheLock_;
-  std::map<std::string, bool> cachedPages_;  // guarded by pageCacheLock_
-
-  mutable std::shared_mutex keyWordsLock_;
-  std::map<std::string, KeyWordEntry> wordKeyWords_;  // guarded by keyWordsLock_
-  std::map<int, KeyWordEntry> idKeyWords_;            // guarded by keyWordsLock_
-
-  mutable std::shared_mutex modulesLock_;
-  std::map<std::string, int> userModules_;  // guarded by modulesLock_
-
-  mutable std::shared_mutex unitContentsLock_;
-  UnitContentMap unitContents_;  // guarded by unitContentsLock_
-
-  mutable std::shared_mutex unitPackagesLock_;
-  UnitPackageMap unitPackages_;  // guarded by unitPackagesLock_
-
-  // Used only on the renderer thread by the unit-download relay.
-  UnitCallbackMap unitDownloadCallbacks_;
-
-  // The in-memory upload queue of the upload-queue functions.
-  std::mutex uploadQueueLock_;
-  std::map<std::string, std::string> uploadQueue_;  // guarded by uploadQueueLock_
-
-  std::mutex mp3DecodeLock_;  // one MP3 decoding at a time
-  std::mutex dubbingLock_;    // one dubbing-video composition at a time
-
-  mutable std::mutex serverTimeLock_;
-  int64_t serverTime_ = 0;       // guarded by serverTimeLock_
-  int64_t serverTimeSetAt_ = 0;  // guarded by serverTimeLock_
-
-  std::atomic<int> requestSerial_{0};
-
-  std::mutex magicLock_;
-  magic_set* magicCookie_ = nullptr;  // guarded by magicLock_
+  // The parts, made by the constructor and kept until the destructor. Each part's header says
+  // which lock guards what.
+  const std::unique_ptr<EngineSessionState> session_;
+  const std::unique_ptr<EngineDatabases> databases_;
+  const std::unique_ptr<EnginePools> pools_;
+  const std::unique_ptr<EngineRegistries> registries_;
+  const std::unique_ptr<EngineUserMaps> userMaps_;
+  const std::unique_ptr<EngineUnits> units_;
+  const std::unique_ptr<EngineFiles> files_;
 };
 
 }  // namespace core

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "core/running_engine.h"
+#include "core/user_database.h"
+#include "db/database.h"
 #include "db/exception.h"
 #include "db/field.h"
 #include "db/record_set.h"

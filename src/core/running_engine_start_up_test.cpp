@@ -7,6 +7,8 @@
 #include "core/engine_services.h"
 #include "core/files.h"
 #include "core/running_engine.h"
+#include "db/database.h"
+#include "platform/cef_browser.h"
 #include "tests/support/temp_dir.h"
 
 namespace core {

@@ -11,11 +11,17 @@
 #include <thread>
 #include <vector>
 
+#include "core/engine_session.h"
+#include "core/engine_units.h"
+#include "core/engine_user_maps.h"
 #include "core/files.h"
+#include "core/jobs.h"
+#include "core/user_database.h"
 #include "db/exception.h"
 #include "db/field.h"
 #include "db/record_set.h"
 #include "db/transaction.h"
+#include "platform/cef_browser.h"
 #include "platform/engine_test_controls.h"
 #include "tests/support/job_gate.h"
 #include "tests/support/temp_dir.h"

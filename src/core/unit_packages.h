@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/running_engine.h"
+#include "core/engine_units.h"
 
 namespace core {
 

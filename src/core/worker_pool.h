@@ -4,16 +4,14 @@
 // thread except the pool's own workers (destroy waits for them).
 
 #include <condition_variable>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-namespace core {
+#include "core/job_function.h"
 
-// A job of a worker pool: called on a worker thread with the argument it was added with.
-using JobFunction = std::function<void(int)>;
+namespace core {
 
 class WorkerPool {
  public:

@@ -13,6 +13,7 @@
 
 #include "core/running_engine.h"
 #include "platform/cef_app.h"
+#include "platform/cef_browser.h"
 #include "platform/cef_process_message.h"
 #include "platform/engine_test_controls.h"
 #include "platform/window.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/text.h"
+#include "core/user_database.h"
 #include "db/exception.h"
 #include "db/record_set.h"
 #include "platform/cef_app.h"

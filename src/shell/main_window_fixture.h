@@ -12,6 +12,7 @@
 
 #include "core/running_engine.h"
 #include "platform/cef_app.h"
+#include "platform/cef_browser.h"
 #include "platform/engine_test_controls.h"
 #include "platform/string_table.h"
 #include "platform/window.h"

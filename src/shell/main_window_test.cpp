@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/engine_session.h"
+#include "core/user_database.h"
 #include "db/record_set.h"
 #include "db/transaction.h"
 #include "platform/engine_test_controls.h"

@@ -15,6 +15,7 @@
 
 #include "core/files.h"
 #include "core/text.h"
+#include "db/database.h"
 #include "platform/cef_app.h"
 #include "platform/child_process.h"
 #include "platform/crash_reporter.h"

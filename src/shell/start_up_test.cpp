@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "core/engine_units.h"
 #include "core/files.h"
 #include "core/running_engine.h"
+#include "db/database.h"
+#include "platform/cef_browser.h"
 #include "shell/program_services.h"
 #include "tests/support/case_name.h"
 #include "tests/support/job_gate.h"

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/engine_session.h"
 #include "platform/update_tool.h"
 #include "platform/update_tool_test_controls.h"
 #include "tests/support/case_name.h"

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "core/engine_user_maps.h"
 #include "db/text_constants.h"
 
 namespace webapi {

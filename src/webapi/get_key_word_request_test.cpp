@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <string>
 
+#include "core/engine_user_maps.h"
 #include "tests/support/case_name.h"
 #include "tests/support/web_api_fixture.h"
 

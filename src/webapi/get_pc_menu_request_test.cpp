@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/user_database.h"
 #include "tests/support/case_name.h"
 #include "tests/support/initialize_info.h"
 #include "tests/support/web_api_fixture.h"
