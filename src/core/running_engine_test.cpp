@@ -23,6 +23,7 @@
 #include "db/transaction.h"
 #include "platform/cef_browser.h"
 #include "platform/engine_test_controls.h"
+#include "platform/uuid.h"
 #include "tests/support/job_gate.h"
 #include "tests/support/temp_dir.h"
 
@@ -295,26 +296,13 @@ TEST(RunningEngineTest, RequestSerialsCountFromOne) {
   EXPECT_EQ(engine.nextRequestSerial(), 3);
 }
 
-bool IsUuidText(const std::string& text) {
-  if (text.size() != 36) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (i == 8 || i == 13 || i == 18 || i == 23) {
-      if (c != '-') return false;
-    } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 TEST(RunningEngineTest, PayloadsAreParkedUnderNewUuidsAndTakenOnce) {
   RunningEngine engine;
   std::set<std::string> uuids;
   for (int i = 0; i < 200; ++i) {
     const std::string uuid =
         engine.parkMessagePayload(u"payload " + std::u16string(1, u'0' + i % 10));
-    EXPECT_TRUE(IsUuidText(uuid)) << uuid;
+    EXPECT_TRUE(platform::IsUuidText(uuid)) << uuid;
     uuids.insert(uuid);
   }
   EXPECT_EQ(uuids.size(), 200u);
@@ -324,7 +312,7 @@ TEST(RunningEngineTest, PayloadsAreParkedUnderNewUuidsAndTakenOnce) {
   EXPECT_EQ(engine.takeMessagePayload(uuid), u"");
   EXPECT_EQ(engine.takeMessagePayload("not-parked"), u"");
   const std::string empty = engine.parkMessagePayload(u"");
-  EXPECT_TRUE(IsUuidText(empty));
+  EXPECT_TRUE(platform::IsUuidText(empty));
   EXPECT_EQ(engine.takeMessagePayload(empty), u"");
 }
 

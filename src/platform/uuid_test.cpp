@@ -8,25 +8,18 @@
 namespace platform {
 namespace {
 
-// xxxxxxxx-xxxx-4xxx-[89ab]xxx-xxxxxxxxxxxx in lower-case hexadecimal.
+// A version-4 text: xxxxxxxx-xxxx-4xxx-[89ab]xxx-xxxxxxxxxxxx.
 bool IsVersionFourText(const std::string& uuid) {
-  if (uuid.size() != 36) return false;
-  for (size_t i = 0; i < uuid.size(); ++i) {
-    const char c = uuid[i];
-    if (i == 8 || i == 13 || i == 18 || i == 23) {
-      if (c != '-') return false;
-    } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
-      return false;
-    }
-  }
-  return uuid[14] == '4' && std::string("89ab").find(uuid[19]) != std::string::npos;
+  return IsUuidText(uuid) && uuid[14] == '4' &&
+         std::string("89ab").find(uuid[19]) != std::string::npos;
 }
 
 TEST(UuidTest, VersionFourLowerCaseAndFresh) {
   for (const char* wrong :
        {"", "0123456789abcdef0123456789abcdef0123", "01234567-89ab-3def-8123-456789abcdef",
-        "01234567-89ab-4def-7123-456789abcdef", "01234567-89AB-4def-8123-456789abcdef"}) {
-    EXPECT_FALSE(IsVersionFourText(wrong)) << wrong;  // the check itself tells them apart
+        "01234567-89ab-4def-7123-456789abcdef", "01234567-89AB-4def-8123-456789abcdef",
+        "01234567-89ab-4def-8123-456789abcdeg", "01234567_89ab-4def-8123-456789abcdef"}) {
+    EXPECT_FALSE(IsVersionFourText(wrong)) << wrong;
   }
   std::set<std::string> seen;
   for (int i = 0; i < 1000; ++i) {
