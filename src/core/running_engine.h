@@ -19,6 +19,9 @@ typedef void CURL;
 template <typename T>
 class CefRefPtr;
 class CefBrowser;
+class CefProcessMessage;
+class CefV8Context;
+class CefV8Value;
 
 namespace sql {
 class Database;
@@ -358,6 +361,142 @@ class RunningEngine {
   // Decodes an MP3 file into a WAV file, one decoding at a time, and answers the decoder's
   // result code unchanged (0 success, -1 failure).
   int decodeMp3ToWav(const std::string& mp3Path, const std::string& wavPath);
+
+  // --- Natives of the page object "app". Called on the renderer thread (tests call them
+  // directly); each catches its own database exceptions and answers its failure value. Texts
+  // are in the ANSI code page unless the name of the parameter or the comment says UTF-8.
+
+  // State natives.
+  // Always true: recordings are scored as they are made.
+  bool isRealTimeEvalMode() const;
+  // Asks the update tool to check without its own window when the start-up check stored an
+  // update that is not forced; does nothing otherwise.
+  void checkUpdateWithoutUi();
+  // Clears loggedIn and both tokens; the user id, session key, user texts and the open user
+  // database stay until the next login. Answers true.
+  bool userLogout();
+  // {"versionNo":"…","versionRemark":"…"} of the stored update information (empty texts
+  // until the version check stores one), compact, ANSI.
+  std::string getNewVersionInfo() const;
+
+  // Login and current-user information, current book selections.
+  std::string getLoginInfo();
+  std::string getCurUserInfo();
+  bool setUserCurBook(int bookId);
+  int getUserCurBook();
+  bool setUserCurBookExt(int bookExtId);
+  int getUserCurBookExt();
+  bool setUserCurBookPhonics(int bookPhonicsId);
+  int getUserCurBookPhonics();
+  bool setUserCurBookExercise(int bookExerciseId);
+  int getUserCurBookExercise();
+
+  // Task counts, notices, contest participation, points, exam-paper scores, upload status.
+  int getTaskListNum();
+  int getTaskHistoryListNum();
+  int unreadNotice();
+  bool setReadNotice(int noticeId);
+  bool setUserJoined(int stageId);
+  bool saveIntegrationValue(int actionType, int relationId, int level, double fraction);
+  bool sendEvaluationScore(int paperId, double paperScore, double evalScore,
+                           const std::string& evalScoreDetailUtf8,
+                           const std::string& reportContentUtf8);
+  bool sendEvaluationScoreEx(int testId, int paperId, double paperScore, double evalScore,
+                             const std::string& evalScoreDetailUtf8,
+                             const std::string& reportContentUtf8,
+                             const std::string& resultContentUtf8, const std::string& answerUtf8);
+  // A JSON list; "[]" when there is nothing or on failure.
+  std::string getTaskUploadStatus(int taskId);
+
+  // Result rows and task submission. The result natives answer the row's resultUuid (UTF-8),
+  // empty on failure.
+  std::string saveEvalScore(const std::string& resultUuidUtf8, int objId, int unitId, int unitType,
+                            int actionType, double score, int state, int fileNo);
+  std::string saveEvalScoreEx(const std::string& resultUuidUtf8, int objId, int unitId,
+                              int unitType, int actionType, double score, int state, int fileNo,
+                              const std::string& sendDataUtf8);
+  std::string saveQytkScore(const std::string& resultUuidUtf8, int objId, int unitId, int unitType,
+                            int actionType, double score, int state, int fileNo,
+                            const std::string& sendDataUtf8);
+  bool submitTask(int taskId);
+  bool submitActivityTask(int stageId, int resGroupId);
+
+  // The upload queue's walk over the recordings of results; texts in UTF-8, "" when none.
+  std::string getNextUploadResultWav(const std::string& preFinishedResultWavUtf8);
+  std::string getNextUploadResultWavJson(int uploadId, const std::string& preFinishedResultWavUtf8);
+
+  // Unit content map, oral-test part and test information, inner templates, dubbing files.
+  bool loadUnitTypeContentMap();
+  std::string getPartAbcUnitInfo(int objId, int unitId, int unitType, const std::string& grade);
+  std::string getPartAbcTestUnitInfo(int objId, int testId, const std::string& grade);
+  std::string getInnerTplFmtHtml(int unitId, int unitType);
+  std::string getInnerTplFmtHtml_L2(int unitId, int clauseId, int unitType);
+  std::string getActivityInnerTplFmtHtml(const std::string& fileId);
+  std::string getActivityInnerTplFmtHtml_L2(const std::string& fileId, int clauseId);
+  bool isDubbingFileReady(const std::string& mp3FileUtf8);
+
+  // Unit-package download relay (renderer thread only). downloadUnitZipFile answers the
+  // callback's handle (UTF-8; empty when none was kept) and writes the unit's progress.
+  std::string downloadUnitZipFile(int unitType, int unitId, const std::string& remotePath,
+                                  const std::string& extra, int browserId,
+                                  CefRefPtr<CefV8Context> context, CefRefPtr<CefV8Value> callback,
+                                  int& progress);
+  // A "JsExt.UzfDownload" reply of the download job, handed over by the renderer's relay.
+  void dispatchUzfDownload(int unitType, int unitId, CefRefPtr<CefProcessMessage> message);
+  bool RemoveUzfDownloadCallback(int unitType, int unitId, const std::string& handleUtf8,
+                                 int browserId);
+  bool RemoveAllUzfDownloadCallback(CefRefPtr<CefV8Context> context);
+
+  // Playlists and the listening, lexicon and grammar item libraries.
+  bool NewPlayList(const std::string& playListId, const std::string& playListName,
+                   const std::string& clonedPlayListId);
+  bool AddWavToPlayList(const std::string& playListId, int unitId, int unitType,
+                        const std::string& wavUrl, int flag);
+  bool DelPlayList(const std::string& playListId);
+  bool DelWavFromPlayList(int keyId);
+  bool RenamePlayList(const std::string& playListId, const std::string& playListName);
+  bool ClearPlayList(const std::string& playListId);
+  bool hitCountLstLibItem(int libItemId);
+  bool hitCountLexLibItem(int libItemId);
+  bool hitCountGramLibItem(int libItemId);
+  bool isWordExUnitZipFileReady(const std::string& dlZipPathUtf8);
+  // JSON lists; "[]" when there is nothing or on failure.
+  std::string getNeedDownloadLstLibsInfo();
+  std::string getNeedDownloadLstItemsInfo();
+  std::string getNeedDownloadLexLibsInfo();
+  std::string getNeedDownloadLexItemsInfo();
+  std::string getNeedDownloadGramLibsInfo();
+  std::string getNeedDownloadGramItemsInfo();
+  int getLstlibItemsCountForUser();
+  int getLexlibItemsCountForUser();
+  int getGramlibItemsCountForUser();
+
+  // Recording joins and dubbing publishing.
+  bool JoinWavFiles(int unitId, int unitType, const std::vector<std::string>& fileList,
+                    const std::string& destFile);
+  bool PublishDubbingData(int unitId, const std::string& publicName, int publicType,
+                          const std::string& mp3FileUtf8, float fraction);
+  bool UpdatePublishDubbingData(int unitId, const std::string& publicName, int publicType);
+
+  // Settings flags and counters in ovt_initializeInfo; wiping the user's resources.
+  bool alreadyShowAnswerTips();
+  bool isShowListentestTips();
+  bool alreadyShowListentestTips();
+  bool isShowTestHistoryTips();
+  bool alreadyShowTestHistoryTips();
+  bool isShowTestVoiceTips();
+  bool alreadyShowTestVoiceTips();
+  bool alreadyShowQytkOperationTip();
+  bool alreadyOnceExitTest(int testId, int paperId);
+  bool updateAnswerStr(int testId, int paperId, const std::string& answerStrUtf8,
+                       const std::string& resultContentUtf8);
+  bool clearResourceAndRecord();
+  bool clearQytkreocrd();
+  bool isShowTestingJump(int testId);
+  bool alreadyTestingOnce(int testId);
+  int checkHasQytk();
+  bool hasActivity(int stageId);
+  int addTrainSpecial(int unitId, int doneNum);
 
  private:
   // Configuration and start-up state: written on the main thread before other threads run.

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "bridge/process_app.h"
+#include "core/running_engine.h"
 #include "core/text.h"
 #include "platform/cef_app.h"
 #include "platform/crash_reporter.h"
@@ -67,10 +69,6 @@ void SetModuleFolder(const std::string& folder) {
   std::lock_guard<std::mutex> lock(moduleFolder().mutex);
   moduleFolder().folder = folder;
 }
-
-// The application object until the bridge's lands: it adds nothing to the engine's own
-// behaviour.
-class ProgramApp : public CefApp {};
 
 // The engine's view of the command line, valid while args lives.
 class MainArgs {
@@ -167,7 +165,7 @@ int RunProgram(platform::SingleInstanceLock& lock, const std::vector<std::string
   step("program folder");
   SetModuleFolder(platform::ProgramFolder());
   step("application object");
-  CefRefPtr<CefApp> app(new ProgramApp);
+  CefRefPtr<CefApp> app(new bridge::ProcessApp(engine));
   step("sub-process entry");
   const MainArgs mainArgs(args);
   const int subProcessCode = CefExecuteProcess(mainArgs.get(), app);
