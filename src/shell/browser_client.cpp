@@ -86,7 +86,9 @@ std::optional<std::string> TokenOfQuery(const std::string& query) {
 }  // namespace
 
 BrowserClient::BrowserClient(core::RunningEngine& engine)
-    : engine_(engine), startUrl_(core::WideToAnsi(core::kLocalOriginRoot) + kStartPage) {
+    : engine_(engine),
+      startUrl_(core::WideToAnsi(core::kLocalOriginRoot) + kStartPage),
+      errorPageRenderer_(&pages::RenderPage) {
   CreateProcessMessageDelegates(delegates_);
 }
 

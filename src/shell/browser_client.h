@@ -6,6 +6,7 @@
 // client and holds it for the rest of the process; each engine operation runs on the engine
 // thread its interface names, the getters on any thread.
 
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -57,6 +58,26 @@ class BrowserClient : public CefClient,
   // over to UI and happens there.
   void closeAllBrowsers(bool force);
 
+  // Posts WM_COMMAND to the main window: kind 0 the first console message of the run
+  // (kConsoleMessageCommand), kind 1 a finished download (kDownloadDoneCommand); other kinds,
+  // or no main window, post nothing. Any thread.
+  void sendNotification(int kind);
+  // Opens browser's developer tools (the HTTP form of their address) in a new popup window
+  // and remembers the address as open until that window closes. Nothing without an address.
+  // UI.
+  void showDevTools(CefRefPtr<CefBrowser> browser);
+  // Where a download of name is proposed: the user's documents folder and the name's last
+  // path component. Empty when the folder cannot be had or the name has no file name: the
+  // engine then proposes its own place. Any thread.
+  std::string getDownloadPath(const std::string& name) const;
+
+  // Renders a ".tpl" page for a query into ANSI HTML; the error pages of failed loads go
+  // through it. The default is pages::RenderPage; tests set their own. Set before the first
+  // load error.
+  using PageRenderer =
+      std::function<std::string(const std::string& path, const std::string& query)>;
+  void setErrorPageRenderer(PageRenderer renderer);
+
   // --- CefClient. Every handler is this object.
   CefRefPtr<CefContextMenuHandler> GetContextMenuHandler() override { return this; }
   CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
@@ -91,10 +112,65 @@ class BrowserClient : public CefClient,
   // UI. Forgets the browser; when it was the last live one, ends the engine's message loop.
   void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
 
+  // --- CefContextMenuHandler (UI). Without debug mode there is no context menu; with it a
+  // page or frame menu ends with "&Show DevTools" (command 26500), disabled while the
+  // browser's developer tools are open.
+  void OnBeforeContextMenu(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                           CefRefPtr<CefContextMenuParams> params,
+                           CefRefPtr<CefMenuModel> model) override;
+  // 26500 opens the developer tools and answers true; other commands answer false.
+  bool OnContextMenuCommand(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                            CefRefPtr<CefContextMenuParams> params, int commandId,
+                            uint32_t eventFlags) override;
+
+  // --- CefKeyboardHandler (UI). Backspace outside a text field never reaches the page; a
+  // modifier with F12 released switches debug mode; in debug mode F12 opens the developer
+  // tools and F10 the plug-in page; a modifier with 0, plus or minus sets the zoom.
+  bool OnPreKeyEvent(CefRefPtr<CefBrowser> browser, const CefKeyEvent& event,
+                     CefEventHandle osEvent, bool* isKeyboardShortcut) override;
+
+  // --- CefDisplayHandler (UI). Appends the message to "console.log" in the program folder;
+  // a log that cannot be opened loses it. Answers false.
+  bool OnConsoleMessage(CefRefPtr<CefBrowser> browser, const std::u16string& message,
+                        const std::u16string& source, int line) override;
+
+  // --- CefDownloadHandler (UI). Downloads go to getDownloadPath through the save dialog; a
+  // completed one becomes the last download file.
+  void OnBeforeDownload(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDownloadItem> downloadItem,
+                        const std::u16string& suggestedName,
+                        CefRefPtr<CefBeforeDownloadCallback> callback) override;
+  void OnDownloadUpdated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDownloadItem> downloadItem,
+                         CefRefPtr<CefDownloadItemCallback> callback) override;
+
+  // --- CefJSDialogHandler (UI). An alert becomes a native box titled "信息提示"; confirm and
+  // prompt are answered at once as cancelled. Answers false with the message suppressed.
+  bool OnJSDialog(CefRefPtr<CefBrowser> browser, const std::u16string& originUrl,
+                  const std::u16string& acceptLang, CefJSDialogType dialogType,
+                  const std::u16string& messageText, const std::u16string& defaultPromptText,
+                  CefRefPtr<CefJSDialogCallback> callback, bool& suppressMessage) override;
+
+  // --- CefDragHandler (UI). Dragged files are refused (true); other data is not.
+  bool OnDragEnter(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDragData> dragData,
+                   uint32_t allowedOperations) override;
+
+  // --- CefGeolocationHandler. Every request is granted.
+  void OnRequestGeolocationPermission(CefRefPtr<CefBrowser> browser,
+                                      const std::u16string& requestingUrl, int requestId,
+                                      CefRefPtr<CefGeolocationCallback> callback) override;
+
   // --- CefLoadHandler.
   void OnLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame) override;
   void OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                  int httpStatusCode) override;
+  // UI. Except for an aborted load, the failing frame shows, under the failed address, the
+  // error page rendered from "load_error.tpl" ("load_error_sso.tpl" in the single-sign-on
+  // frame) for the failed address, the code and the text; in debug mode, without the template
+  // or without an address, a plain error text.
+  void OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefErrorCode errorCode,
+                   const std::u16string& errorText, const std::u16string& failedUrl) override;
+  // UI. The main frame goes back to the start page unless it shows a page below it.
+  void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser,
+                                 CefTerminationStatus status) override;
 
   // --- CefRequestHandler.
 
@@ -107,6 +183,9 @@ class BrowserClient : public CefClient,
   CefRefPtr<CefResourceHandler> GetResourceHandler(CefRefPtr<CefBrowser> browser,
                                                    CefRefPtr<CefFrame> frame,
                                                    CefRefPtr<CefRequest> request) override;
+  // IO. Up to 20 MB (20,971,520 bytes) is granted, more refused; always decided (true).
+  bool OnQuotaRequest(CefRefPtr<CefBrowser> browser, const std::u16string& originUrl,
+                      int64_t newSize, CefRefPtr<CefQuotaCallback> callback) override;
 
  private:
   // The answers for the local pseudo-origin and for the single-sign-on frame.
@@ -134,6 +213,8 @@ class BrowserClient : public CefClient,
   bool closing_ = false;                       // guarded by lock_
   std::string lastDownloadFile_;               // guarded by lock_
   std::set<std::u16string> devToolsUrls_;      // guarded by lock_
+  std::string consoleLogPath_;                 // guarded by lock_; set by the first message
+  PageRenderer errorPageRenderer_;
 };
 
 }  // namespace shell
