@@ -1,13 +1,18 @@
 #include "shell/resource_answers.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/service_origins.h"
+#include "pages/render_page.h"
 #include "platform/code_page.h"
 #include "platform/engine_test_controls.h"
 #include "shell/client_test_fixture.h"
@@ -79,7 +84,7 @@ TEST_P(MimeTest, ServesTheFileWithTheTypeOfItsExtensionElseTheDetectorsElsePlain
 INSTANTIATE_TEST_SUITE_P(
     Cases, MimeTest,
     testing::Values(
-        // A template page renders through the page framework, which has no page models yet.
+        // A template that is no page of the web application has no page class to render it.
         MimeCase{"tpl", "webteacher/home.tpl", "<html>{{NAME}}</html>", true, std::nullopt},
         MimeCase{"html", "webteacher/login.html", "<html></html>", false, "text/html"},
         MimeCase{"htm", "webteacher/old.htm", "<html></html>", false, "text/html"},
@@ -103,6 +108,39 @@ TEST_F(ResourceTest, TheMimeTableIsTestedExactly) {
   EXPECT_EQ(MimeTypeForExtension(""), "");
   EXPECT_EQ(ExtensionOfPath("/a/b.c/d"), "c/d");
   EXPECT_EQ(ExtensionOfPath("/a/b"), "");
+}
+
+TEST_F(ResourceTest, APageTemplateIsAnsweredWithTheTextItsPageRenders) {
+  folder_.write("webteacher/main_center.tpl", "<html><TMPL_VAR USER_NAME>centre</html>");
+  std::optional<ResourceResponse> answer = load(local("webteacher/main_center.tpl?unitId=1"));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200);
+  EXPECT_EQ(Narrow(answer->mimeType), "text/html");
+  EXPECT_EQ(answer->body, "<html>centre</html>");
+}
+
+// A page request renders on IO while the load-error page renders on UI. The IO rendering reads
+// its template from a pipe, so it stays inside RenderPage until the test has rendered on UI and
+// then writes the template.
+TEST_F(ResourceTest, ConcurrentPageRenderingsOnIoAndUiEachGiveTheirOwnPage) {
+  const std::string pipe = folder_.file("webteacher/main_center.tpl");
+  std::filesystem::create_directories(folder_.file("webteacher"));
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string loadError = folder_.write("webteacher/load_error.tpl", "<p>error</p>");
+
+  std::optional<ResourceResponse> answer;
+  std::thread request([&] { answer = load(local("webteacher/main_center.tpl")); });
+  // Opening the pipe for writing waits until the IO thread has opened it for reading.
+  std::FILE* writer = std::fopen(pipe.c_str(), "wb");
+  EXPECT_EQ(pages::RenderPage(loadError, "errorCode=-105"), "<p>error</p>");
+  if (writer != nullptr) {
+    std::fputs("<html><TMPL_VAR X>centre</html>", writer);
+    std::fclose(writer);
+  }
+  request.join();
+  ASSERT_NE(writer, nullptr);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->body, "<html>centre</html>");
 }
 
 TEST_F(ResourceTest, APathFoundOnlyPercentDecodedIsServedFromTheDecodedName) {

@@ -1,0 +1,120 @@
+#include "pages/base/page_conventions.h"
+
+#include <climits>
+#include <cstdlib>
+
+#include "core/files.h"
+#include "core/running_engine.h"
+#include "core/text.h"
+#include "db/text_constants.h"
+#include "pages/base/page_context.h"
+#include "pages/tmpl/template.h"
+
+namespace pages {
+namespace {
+
+// The grade names in school order, as UTF-8; grade n is the n-th.
+constexpr const char* kGradeNames[] = {"一年级", "二年级", "三年级", "四年级", "五年级", "六年级",
+                                       "七年级", "八年级", "九年级", "高一",   "高二",   "高三"};
+constexpr int kPrimaryGrades = 6;
+
+// 1 to 12 for a grade name in the ANSI code page, 0 for any other text. Converted on each call
+// because the ANSI code page is a setting that may change.
+int GradeNumber(const std::string& gradeName) {
+  int number = 0;
+  for (const char* name : kGradeNames) {
+    ++number;
+    if (core::Utf8ToAnsi(name) == gradeName) return number;
+  }
+  return 0;
+}
+
+const char* FolderOf(PictureFolder folder) {
+  switch (folder) {
+    case PictureFolder::kContest:
+      return sql::kActivityImgDir;
+    case PictureFolder::kBook:
+      return sql::kActivityImgBookDir;
+    case PictureFolder::kBookExt:
+      return sql::kActivityImgBookExtDir;
+    case PictureFolder::kPhonics:
+      return sql::kActivityImgPhonicsDir;
+    case PictureFolder::kDubbing:
+      return sql::kActivityImgDubbingDir;
+    case PictureFolder::kTopic:
+      return sql::kActivityImgTopicDir;
+  }
+  return sql::kActivityImgDir;
+}
+
+}  // namespace
+
+std::string QueryText(const QueryMap& query, const std::string& name) {
+  auto it = query.find(name);
+  return it == query.end() ? std::string() : it->second;
+}
+
+int QueryNumber(const QueryMap& query, const std::string& name) {
+  auto it = query.find(name);
+  if (it == query.end()) return 0;
+  const long value = std::strtol(it->second.c_str(), nullptr, 10);
+  if (value < INT_MIN) return INT_MIN;
+  if (value > INT_MAX) return INT_MAX;
+  return static_cast<int>(value);
+}
+
+std::string GradeCode(const std::string& gradeName) {
+  const int number = GradeNumber(gradeName);
+  return number == 0 ? std::string() : "g" + std::to_string(number);
+}
+
+int ShowAnimal(const std::string& gradeName) {
+  const int number = GradeNumber(gradeName);
+  return number >= 1 && number <= kPrimaryGrades ? 1 : 0;
+}
+
+CachedPicture DescribeCachedPicture(PictureFolder folder, const std::string& address) {
+  CachedPicture picture;
+  if (address.empty()) return picture;
+  core::RunningEngine& engine = PageEngine();
+  const std::string remote =
+      address.find("http://") == std::string::npos ? engine.getServerUrl() + address : address;
+  // The file name alone: an address cannot lead the local copy out of its folder.
+  const std::string name = core::FileNameOfPath(address);
+  const std::string relative = std::string(FolderOf(folder)) + "/" + name;
+  picture.local = "../" + relative;
+  if (core::IsImageFile(engine.getProgramFolder() + "/" + relative)) {
+    picture.hasPic = true;
+  } else {
+    picture.web = remote;
+  }
+  return picture;
+}
+
+void SetPictureCells(tmpl::Row& row, const std::string& subject, const CachedPicture& picture) {
+  row[subject + "_HAS_PIC"] = picture.hasPic;
+  row[subject + "_IMG_LOCAL"] = picture.local;
+  row[subject + "_IMG_WEB"] = picture.web;
+}
+
+std::string ZipFileStatus(int unitType, int unitId) {
+  return PageEngine().isUnitZipFileReady(unitType, unitId) ? "already_zipfile" : "none_zipfile";
+}
+
+std::string UnitPackageFolder(int unitType, int unitId) {
+  return PageEngine().getProgramFolder() + "/" + sql::kUnitZipDir + "/" + std::to_string(unitType) +
+         "/" + std::to_string(unitId);
+}
+
+std::string UnitPackageAddress(int unitType, int unitId, const std::string& pathInPackage) {
+  return std::string("../") + sql::kUnitZipDir + "/" + std::to_string(unitType) + "/" +
+         std::to_string(unitId) + "/" + pathInPackage;
+}
+
+std::string PackageDownloadAddress(const std::string& zipFile) {
+  std::string base = PageEngine().getResourceBaseUrl();
+  if (!base.empty()) base.pop_back();
+  return base + zipFile;
+}
+
+}  // namespace pages

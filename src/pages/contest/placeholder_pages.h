@@ -1,0 +1,122 @@
+#pragma once
+// The page classes of the dubbing, item-library and contest pages. Until its own rendering is
+// built, each renders its template without values (PlaceholderPage); it then moves into a file
+// of its own and derives from PageModel. Made by CreatePageModel on the rendering thread.
+
+#include "pages/base/placeholder_page.h"
+
+namespace pages {
+
+// Waiting for the rendering of the dubbing pages and shared dubbings.
+class DubListPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class PopDubbingPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class PopDubbingIfmPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class MyDubShareListPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class DubShareListPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class PopDubbingWatchPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+
+// Waiting for the rendering of the listening item library.
+class ListenLibListPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class ListenLibListIfmPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class PopListenTestPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+
+// Waiting for the rendering of the lexicon item library.
+class LexionLibListPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class LexionLibListIfmPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class PopLexionTestPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+
+// Waiting for the rendering of the grammar item library.
+class GrammarLibListPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class GrammarLibListIfmPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class PopGrammarTestPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+
+// Waiting for the rendering of the contest lists and details.
+class ContentContestListPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class ContentContestDetailPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class ContentContestListHistoryPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class ContentContestDetailHistoryPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+
+// Waiting for the rendering of the extended training and its reading exercises.
+class MainTrainingVelkPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class MainTrainingVelkIfmPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class VelkReadingPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class VelkReadingIfmPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class VelkReadingLevel2Page : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class VelkReadingLevel2IfmPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+
+}  // namespace pages

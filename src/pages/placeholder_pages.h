@@ -1,0 +1,89 @@
+#pragma once
+// The page classes of the result, homework, home, message-centre, upload-information and
+// load-error pages. Until its own rendering is built, each renders its template without values
+// (PlaceholderPage); it then moves into a file of its own and derives from PageModel. Made by
+// CreatePageModel on the rendering thread.
+
+#include "pages/base/placeholder_page.h"
+
+namespace pages {
+
+// Waiting for the rendering of the result overview and the main centre, with their result data.
+class MainCenterPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class RightResultPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+
+// Waiting for the rendering of the custom homework pages and their homework data.
+class PopCustomJobPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class PopCustomJobIfmPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+
+// Waiting for the rendering of the homework task lists of the tree grid.
+class TodoHomeworkListPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class HistoryHomeworkListPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+
+// Waiting for the rendering of the homework task lists written as template loops.
+class TodayHomeworkListPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class OverdueHomeworkListPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class OverdueHomeworkReworkPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+
+// Waiting for the rendering of the homework detail pages and the task they show.
+class HomeworkDetailPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class HomeworkDetailBuzPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+
+// Waiting for the rendering of the home page after login: today's counts, scores and scheduled
+// tests.
+class MainAfterLoginPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+
+// Waiting for the rendering of the message centre and its notices.
+class MainMsgCentrePage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+
+// Waiting for the rendering of the upload-information page and the load-error page with the failed
+// address.
+class UploadInfoPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class LoadErrorPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+
+}  // namespace pages

@@ -1,0 +1,261 @@
+#include "pages/render_page.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+#include <typeindex>
+#include <typeinfo>
+
+#include "pages/contest/placeholder_pages.h"
+#include "pages/create_page_model.h"
+#include "pages/exams/placeholder_pages.h"
+#include "pages/placeholder_pages.h"
+#include "pages/tmpl/template.h"
+#include "pages/training/placeholder_pages.h"
+#include "tests/support/page_fixture.h"
+
+namespace pages {
+namespace {
+
+class RenderPageTest : public testsupport::PageFixture {};
+
+// Every template file name of the web application and the page class that renders it.
+struct FactoryCase {
+  const char* name;
+  std::type_index type;
+};
+
+const FactoryCase kFactoryCases[] = {
+    {"main_afterlogin.tpl", typeid(MainAfterLoginPage)},
+    {"main_center.tpl", typeid(MainCenterPage)},
+    {"partA_list.tpl", typeid(PartAListPage)},
+    {"partB_list.tpl", typeid(PartBListPage)},
+    {"partC_list.tpl", typeid(PartCListPage)},
+    {"simulation_list.tpl", typeid(SimulationListPage)},
+    {"right_result.tpl", typeid(RightResultPage)},
+    {"main_trainingSpecial.tpl", typeid(MainTrainingSpecialPage)},
+    {"main_trainingUnit.tpl", typeid(MainTrainingUnitPage)},
+    {"main_training.tpl", typeid(MainTrainingPage)},
+    {"main_training_ifm.tpl", typeid(MainTrainingIfmPage)},
+    {"main_trainingExt_ifm.tpl", typeid(MainTrainingExtIfmPage)},
+    {"todohomework_list.tpl", typeid(TodoHomeworkListPage)},
+    {"todayhomework_list.tpl", typeid(TodayHomeworkListPage)},
+    {"homework_detail.tpl", typeid(HomeworkDetailPage)},
+    {"historyhomework_list.tpl", typeid(HistoryHomeworkListPage)},
+    {"overduehomework_list.tpl", typeid(OverdueHomeworkListPage)},
+    {"overduehomework_rework.tpl", typeid(OverdueHomeworkReworkPage)},
+    {"homework_detail_buz.tpl", typeid(HomeworkDetailBuzPage)},
+    {"pop_selectbook.tpl", typeid(PopSelectBookPage)},
+    {"pop_selectbook_ifm.tpl", typeid(PopSelectBookIfmPage)},
+    {"pop_selectbookExt.tpl", typeid(PopSelectBookPage)},
+    {"pop_selectbookExt_ifm.tpl", typeid(PopSelectBookExtIfmPage)},
+    {"listenandsay.tpl", typeid(ListenAndSayPage)},
+    {"pop_listenandsay.tpl", typeid(ListenAndSayPage)},
+    {"listenandsay_ifm.tpl", typeid(ListenAndSayIfmPage)},
+    {"pop_listenandsay_ifm.tpl", typeid(ListenAndSayIfmPage)},
+    {"listenandsay_level2.tpl", typeid(ListenAndSayLevel2Page)},
+    {"pop_listenandsay_level2.tpl", typeid(ListenAndSayLevel2Page)},
+    {"listenandsay_level2_ifm.tpl", typeid(ListenAndSayLevel2IfmPage)},
+    {"pop_listenandsay_level2_ifm.tpl", typeid(ListenAndSayLevel2IfmPage)},
+    {"dictation.tpl", typeid(DictationPage)},
+    {"pop_dictation.tpl", typeid(DictationPage)},
+    {"dictation_ifm.tpl", typeid(DictationIfmPage)},
+    {"pop_dictation_ifm.tpl", typeid(DictationIfmPage)},
+    {"dictation_level2.tpl", typeid(DictationLevel2Page)},
+    {"pop_dictation_level2.tpl", typeid(DictationLevel2Page)},
+    {"reading.tpl", typeid(ReadingPage)},
+    {"pop_reading.tpl", typeid(ReadingPage)},
+    {"reading_ifm.tpl", typeid(ReadingIfmPage)},
+    {"pop_reading_ifm.tpl", typeid(ReadingIfmPage)},
+    {"reading_level2.tpl", typeid(ReadingLevel2Page)},
+    {"pop_reading_level2.tpl", typeid(ReadingLevel2Page)},
+    {"reading_level2_ifm.tpl", typeid(ReadingLevel2IfmPage)},
+    {"pop_reading_level2_ifm.tpl", typeid(ReadingLevel2IfmPage)},
+    {"recite.tpl", typeid(DictationPage)},
+    {"pop_recite.tpl", typeid(DictationPage)},
+    {"recite_ifm.tpl", typeid(ReciteIfmPage)},
+    {"pop_recite_ifm.tpl", typeid(ReciteIfmPage)},
+    {"pop_customjob.tpl", typeid(PopCustomJobPage)},
+    {"pop_customjob_ifm.tpl", typeid(PopCustomJobIfmPage)},
+    {"right_partA.tpl", typeid(RightPartAPage)},
+    {"right_partB.tpl", typeid(RightPartBPage)},
+    {"right_partC.tpl", typeid(RightPartCPage)},
+    {"right_simulation.tpl", typeid(RightSimulationPage)},
+    {"main_topic.tpl", typeid(MainTopicPage)},
+    {"main_topic_ifm.tpl", typeid(MainTopicIfmPage)},
+    {"main_phonetic.tpl", typeid(MainPhoneticPage)},
+    {"main_phonetic_ifm.tpl", typeid(MainPhoneticIfmPage)},
+    {"pop_phonetic.tpl", typeid(PopPhoneticPage)},
+    {"pop_phonetic_ifm.tpl", typeid(PopPhoneticIfmPage)},
+    {"pop_phonetic_level2.tpl", typeid(PopPhoneticLevel2Page)},
+    {"pop_phonetic_level2_ifm.tpl", typeid(PopPhoneticLevel2IfmPage)},
+    {"right_playlist.tpl", typeid(RightPlaylistPage)},
+    {"pop_playlist.tpl", typeid(PopPlaylistPage)},
+    {"right_selectmaterial.tpl", typeid(RightSelectMaterialPage)},
+    {"right_selectmaterialExt.tpl", typeid(RightSelectMaterialExtPage)},
+    {"right_selectmaterialExercise.tpl", typeid(RightSelectMaterialExercisePage)},
+    {"dub_list.tpl", typeid(DubListPage)},
+    {"pop_dubbing.tpl", typeid(PopDubbingPage)},
+    {"dub_detail.tpl", typeid(PopDubbingPage)},
+    {"pop_dubbing_ifm.tpl", typeid(PopDubbingIfmPage)},
+    {"dub_detail_ifm.tpl", typeid(PopDubbingIfmPage)},
+    {"my_dubshare_list.tpl", typeid(MyDubShareListPage)},
+    {"dubshare_list.tpl", typeid(DubShareListPage)},
+    {"pop_dubbing_watch.tpl", typeid(PopDubbingWatchPage)},
+    {"dubshare_play.tpl", typeid(PopDubbingWatchPage)},
+    {"right_selectmaterialPhonics.tpl", typeid(RightSelectMaterialPhonicsPage)},
+    {"pop_selectbookPhonics.tpl", typeid(PopSelectBookPage)},
+    {"pop_selectbookPhonics_ifm.tpl", typeid(PopSelectBookPhonicsIfmPage)},
+    {"main_phonics.tpl", typeid(MainPhonicsPage)},
+    {"main_phonics_ifm.tpl", typeid(MainPhonicsIfmPage)},
+    {"pop_phonics_video.tpl", typeid(PhonicsVideoPage)},
+    {"phonics_video.tpl", typeid(PhonicsVideoPage)},
+    {"pop_phonics_card.tpl", typeid(PhonicsCardPage)},
+    {"phonics_card.tpl", typeid(PhonicsCardPage)},
+    {"pop_phonics_card_ifm.tpl", typeid(PhonicsCardIfmPage)},
+    {"phonics_card_ifm.tpl", typeid(PhonicsCardIfmPage)},
+    {"pop_phonics_game.tpl", typeid(PhonicsGamePage)},
+    {"phonics_game.tpl", typeid(PhonicsGamePage)},
+    {"pop_phonics_game_ifm.tpl", typeid(PhonicsGameIfmPage)},
+    {"phonics_game_ifm.tpl", typeid(PhonicsGameIfmPage)},
+    {"pop_phonics_sentence.tpl", typeid(PhonicsSentencePage)},
+    {"phonics_sentence.tpl", typeid(PhonicsSentencePage)},
+    {"pop_phonics_sentence_ifm.tpl", typeid(PhonicsSentenceIfmPage)},
+    {"phonics_sentence_ifm.tpl", typeid(PhonicsSentenceIfmPage)},
+    {"oraltest_list.tpl", typeid(OralTestListPage)},
+    {"pop_oraltest.tpl", typeid(PopOralTestPage)},
+    {"pop_oraltest_level2.tpl", typeid(PopOralTestLevel2Page)},
+    {"right_spcstest.tpl", typeid(RightSpcsTestPage)},
+    {"right_spcstestdetail.tpl", typeid(RightSpcsTestDetailPage)},
+    {"pop_spcstest_answer.tpl", typeid(PopSpcsTestAnswerPage)},
+    {"pop_spcstest_report.tpl", typeid(PopSpcsTestReportPage)},
+    {"pop_spcstest_level2.tpl", typeid(PopSpcsTestLevel2Page)},
+    {"right_qytklist.tpl", typeid(RightQytkListPage)},
+    {"right_qytklistdetail.tpl", typeid(RightQytkListDetailPage)},
+    {"right_qytkhistory.tpl", typeid(RightQytkHistoryPage)},
+    {"right_qytkhistorydetail.tpl", typeid(RightQytkHistoryDetailPage)},
+    {"right_qytktesting.tpl", typeid(RightQytkTestingPage)},
+    {"pop_qytk_level2.tpl", typeid(PopQytkLevel2Page)},
+    {"pop_qytk_testing.tpl", typeid(PopQytkTestingPage)},
+    {"pop_qytk_answer.tpl", typeid(PopQytkAnswerPage)},
+    {"pop_qytk_report.tpl", typeid(PopQytkReportPage)},
+    {"listenlib_list.tpl", typeid(ListenLibListPage)},
+    {"listenlib_list_ifm.tpl", typeid(ListenLibListIfmPage)},
+    {"pop_listentest.tpl", typeid(PopListenTestPage)},
+    {"wordexlist.tpl", typeid(WordExListPage)},
+    {"lexionlib_list.tpl", typeid(LexionLibListPage)},
+    {"lexionlib_list_ifm.tpl", typeid(LexionLibListIfmPage)},
+    {"pop_lexiontest.tpl", typeid(PopLexionTestPage)},
+    {"grammarlib_list.tpl", typeid(GrammarLibListPage)},
+    {"grammarlib_list_ifm.tpl", typeid(GrammarLibListIfmPage)},
+    {"pop_grammartest.tpl", typeid(PopGrammarTestPage)},
+    {"content_contestlist.tpl", typeid(ContentContestListPage)},
+    {"content_contestdetail.tpl", typeid(ContentContestDetailPage)},
+    {"content_contestlist_history.tpl", typeid(ContentContestListHistoryPage)},
+    {"content_contestdetail_history.tpl", typeid(ContentContestDetailHistoryPage)},
+    {"main_trainingVelk.tpl", typeid(MainTrainingVelkPage)},
+    {"main_trainingVelk_ifm.tpl", typeid(MainTrainingVelkIfmPage)},
+    {"pop_velkreading.tpl", typeid(VelkReadingPage)},
+    {"velkreading.tpl", typeid(VelkReadingPage)},
+    {"pop_velkreading_ifm.tpl", typeid(VelkReadingIfmPage)},
+    {"velkreading_ifm.tpl", typeid(VelkReadingIfmPage)},
+    {"pop_velkreading_level2.tpl", typeid(VelkReadingLevel2Page)},
+    {"velkreading_level2.tpl", typeid(VelkReadingLevel2Page)},
+    {"pop_velkreading_level2_ifm.tpl", typeid(VelkReadingLevel2IfmPage)},
+    {"velkreading_level2_ifm.tpl", typeid(VelkReadingLevel2IfmPage)},
+    {"main_msgcentre.tpl", typeid(MainMsgCentrePage)},
+    {"load_error.tpl", typeid(LoadErrorPage)},
+    {"load_error_sso.tpl", typeid(LoadErrorPage)},
+    {"upload_info.tpl", typeid(UploadInfoPage)},
+};
+
+TEST_F(RenderPageTest, EachTemplateNameCreatesItsPageClass) {
+  ASSERT_EQ(std::size(kFactoryCases), 141u);
+  std::set<std::type_index> classes;
+  for (const FactoryCase& c : kFactoryCases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = writeTemplate(c.name, "page");
+    std::unique_ptr<PageModel> page = CreatePageModel(path);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(std::type_index(typeid(*page)), c.type);
+    EXPECT_EQ(page->templatePath(), path);
+    classes.insert(c.type);
+  }  // each page is destroyed through PageModel*
+  EXPECT_EQ(classes.size(), 110u);
+}
+
+TEST_F(RenderPageTest, PagesWithSeveralNamesAreOneClass) {
+  for (const char* name : {"recite.tpl", "dictation.tpl"}) {
+    std::unique_ptr<PageModel> page = CreatePageModel(writeTemplate(name, "page"));
+    EXPECT_NE(dynamic_cast<DictationPage*>(page.get()), nullptr) << name;
+  }
+  for (const char* name : {"pop_selectbookExt.tpl", "pop_selectbookPhonics.tpl"}) {
+    std::unique_ptr<PageModel> page = CreatePageModel(writeTemplate(name, "page"));
+    EXPECT_NE(dynamic_cast<PopSelectBookPage*>(page.get()), nullptr) << name;
+  }
+}
+
+TEST_F(RenderPageTest, RendersOnlyExistingTemplatesWhoseExactNameIsInTheTable) {
+  writeProbe("main_center.tpl", {"USER_NAME"});
+  writeProbe("main_msgcentre.tpl", {}, {}, testsupport::ProbeEncoding::kUtf8);
+  writeTemplate("Main_Center.tpl", "found by a case-blind file system only");
+  writeTemplate("home.tpl", "not a page");
+  writeTemplate("main_center.tpl.bak", "not a page");
+  std::filesystem::create_directories(templatePath("upload_info.tpl"));
+
+  // The placeholder pages set nothing: the probes print their headings alone.
+  EXPECT_EQ(render("main_center.tpl", "unitId=1"),
+            testsupport::ProbeHeading(testsupport::ProbeEncoding::kAnsi));
+  EXPECT_EQ(render("main_msgcentre.tpl"),
+            testsupport::ProbeHeading(testsupport::ProbeEncoding::kUtf8));
+
+  const struct {
+    const char* label;
+    const char* name;
+  } empty[] = {
+      {"name in another case", "Main_Center.tpl"},
+      {"name outside the table", "home.tpl"},
+      {"table name with a suffix", "main_center.tpl.bak"},
+      {"table name without a file", "right_result.tpl"},
+      {"table name of a folder", "upload_info.tpl"},
+  };
+  for (const auto& c : empty) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(render(c.name), "");
+  }
+  EXPECT_EQ(CreatePageModel(templatePath("right_result.tpl")), nullptr);
+  EXPECT_EQ(pages::RenderPage("", ""), "");
+}
+
+TEST_F(RenderPageTest, ATemplateThatFailsRendersTheEmptyText) {
+  writeTemplate("main_afterlogin.tpl", "<html><TMPL_IF x>never closed\n");
+  writeTemplate("upload_info.tpl", "<html>\n<TMPL_INCLUDE missing.tpl>\n</html>\n");
+  writeTemplate("load_error.tpl", "<html><TMPL_VAR x></html>");
+  EXPECT_EQ(render("main_afterlogin.tpl"), "");
+  EXPECT_EQ(render("upload_info.tpl"), "");
+  // Failures leave nothing behind: the next page renders.
+  EXPECT_EQ(render("load_error.tpl"), "<html></html>");
+}
+
+TEST_F(RenderPageTest, ProbesTellSetButEmptyFromUnset) {
+  const std::string path =
+      writeProbe("probe.tpl", {"SET", "EMPTY", "UNSET"}, {{"ROWS", {"A", "B"}}, {"NONE", {"A"}}});
+  tmpl::Template page(path);
+  page.param("SET") = "x";
+  page.param("EMPTY") = "";
+  tmpl::Row first;
+  first["A"] = 1;
+  first["B"] = "";
+  tmpl::Row second;
+  second["B"] = "b";
+  page.param("ROWS") = tmpl::Rows{first, second};
+  EXPECT_EQ(page.output(), testsupport::ProbeHeading(testsupport::ProbeEncoding::kAnsi) +
+                               "SET=[x]\nEMPTY=[]\nROWS{A=[1]\nB=[]\n}\nROWS{B=[b]\n}\n");
+}
+
+}  // namespace
+}  // namespace pages

@@ -1,0 +1,212 @@
+#pragma once
+// The page classes of the textbook training pages. Until its own rendering is built, each
+// renders its template without values (PlaceholderPage); it then moves into a file of its own
+// and derives from PageModel. Made by CreatePageModel on the rendering thread.
+
+#include "pages/base/placeholder_page.h"
+
+namespace pages {
+
+// Waiting for the rendering of the training main pages and their unit lists.
+class MainTrainingSpecialPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class MainTrainingUnitPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class MainTrainingPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class MainTrainingIfmPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class MainTrainingExtIfmPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+
+// Waiting for the rendering of the book choosers.
+class PopSelectBookPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class PopSelectBookIfmPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class PopSelectBookExtIfmPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class PopSelectBookPhonicsIfmPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+
+// Waiting for the rendering of the listen-and-say exercises.
+class ListenAndSayPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class ListenAndSayIfmPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class ListenAndSayLevel2Page : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class ListenAndSayLevel2IfmPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+
+// Waiting for the rendering of the dictation and recitation exercises.
+class DictationPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class DictationIfmPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class DictationLevel2Page : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class ReciteIfmPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+
+// Waiting for the rendering of the reading exercises.
+class ReadingPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class ReadingIfmPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class ReadingLevel2Page : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class ReadingLevel2IfmPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+
+// Waiting for the rendering of the topic pages.
+class MainTopicPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class MainTopicIfmPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+
+// Waiting for the rendering of the phonetic pages.
+class MainPhoneticPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class MainPhoneticIfmPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class PopPhoneticPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class PopPhoneticIfmPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class PopPhoneticLevel2Page : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class PopPhoneticLevel2IfmPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+
+// Waiting for the rendering of the playlists.
+class RightPlaylistPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class PopPlaylistPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+
+// Waiting for the rendering of the material choosers.
+class RightSelectMaterialPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class RightSelectMaterialExtPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class RightSelectMaterialExercisePage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class RightSelectMaterialPhonicsPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+
+// Waiting for the rendering of the phonics pages.
+class MainPhonicsPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class MainPhonicsIfmPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class PhonicsVideoPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class PhonicsCardPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class PhonicsCardIfmPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class PhonicsGamePage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class PhonicsGameIfmPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class PhonicsSentencePage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+class PhonicsSentenceIfmPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+
+// Waiting for the rendering of the word-exercise list.
+class WordExListPage : public PlaceholderPage {
+ public:
+  using PlaceholderPage::PlaceholderPage;
+};
+
+}  // namespace pages

@@ -1,0 +1,115 @@
+#pragma once
+// The frame of the page tests: a temporary program folder with its own RunningEngine, which the
+// pages read through PageEngine(); "webteacher" probe templates that print what a page set; the
+// current user's database opened and seeded with SQL; the pages' clock fixed at will. Test
+// thread only; set up before any rendering thread runs, and the pages' engine and clock go
+// back to their defaults when the test ends.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/running_engine.h"
+#include "core/text.h"
+#include "core/user_database.h"
+#include "db/record_set.h"
+#include "pages/base/page_context.h"
+#include "pages/render_page.h"
+#include "tests/support/temp_dir.h"
+
+namespace testsupport {
+
+inline constexpr char kPageTestServerUrl[] = "http://api.pages.test/api/";
+inline constexpr char kPageTestApiUrl[] = "http://ovt.pages.test/ovt/";
+
+// The encoding of a probe template: that of the page it stands for.
+enum class ProbeEncoding { kAnsi, kUtf8 };
+
+// A loop a probe prints: its name and the names of its rows' cells.
+struct ProbeLoop {
+  std::string name;
+  std::vector<std::string> cells;
+};
+
+// The first line of every probe, in the probe's encoding, so that a test sees the template's
+// own bytes come through unchanged.
+inline std::string ProbeHeading(ProbeEncoding encoding) {
+  const std::string heading = "<!-- 探针 -->\n";
+  return encoding == ProbeEncoding::kUtf8 ? heading : core::Utf8ToAnsi(heading);
+}
+
+// The text of a probe template: ProbeHeading, then each variable V as "V=[value]\n" when it is
+// set (to the empty text too) and nothing when it is unset, then each loop L as one "L{...}\n"
+// per row, holding each cell C as "C=[value]\n" when the row sets it. A plain value runs a
+// template loop once, an unset one never: that is how set and unset differ. A cell the row
+// does not set falls back to a variable of the same name, as in any template.
+inline std::string ProbeTemplate(const std::vector<std::string>& variables,
+                                 const std::vector<ProbeLoop>& loops = {},
+                                 ProbeEncoding encoding = ProbeEncoding::kAnsi) {
+  const auto print = [](const std::string& name) {
+    return "<TMPL_LOOP " + name + ">" + name + "=[<TMPL_VAR " + name + ">]</TMPL_LOOP>";
+  };
+  std::string text = ProbeHeading(encoding);
+  for (const std::string& variable : variables) text += print(variable);
+  for (const ProbeLoop& loop : loops) {
+    text += "<TMPL_LOOP " + loop.name + ">" + loop.name + "{";
+    for (const std::string& cell : loop.cells) text += print(cell);
+    text += "}</TMPL_LOOP>";
+  }
+  return text;
+}
+
+class PageFixture : public ::testing::Test {
+ protected:
+  PageFixture() {
+    engine_.configure(folder_.path(), kPageTestServerUrl, kPageTestApiUrl, "1.0.0");
+    pages::SetPageEngineForTesting(&engine_);
+  }
+  ~PageFixture() override {
+    pages::SetPageEngineForTesting(nullptr);
+    pages::SetPageNowForTesting(std::nullopt);
+  }
+
+  // The full path of the web application's template name.
+  std::string templatePath(const std::string& name) const {
+    return folder_.file("webteacher/" + name);
+  }
+  // Writes the template name with text; answers its full path.
+  std::string writeTemplate(const std::string& name, const std::string& text) const {
+    return folder_.write("webteacher/" + name, text);
+  }
+  // Writes the template name as a probe (ProbeTemplate); answers its full path.
+  std::string writeProbe(const std::string& name, const std::vector<std::string>& variables,
+                         const std::vector<ProbeLoop>& loops = {},
+                         ProbeEncoding encoding = ProbeEncoding::kAnsi) const {
+    return writeTemplate(name, ProbeTemplate(variables, loops, encoding));
+  }
+  // What RenderPage answers for the template name and query.
+  std::string render(const std::string& name, const std::string& query = "") const {
+    return pages::RenderPage(templatePath(name), query);
+  }
+
+  // Makes userId the current user and opens its database, created with the current schema.
+  void openUserDatabase(int userId) {
+    engine_.switchUser(userId);
+    ASSERT_TRUE(engine_.openUserDatabase().isOpen());
+  }
+  // Runs sqlText, any number of statements, on the current user's database.
+  void seed(const std::string& sqlText) {
+    sql::RecordSet(engine_.openUserDatabase().getHandle()).query(sqlText);
+  }
+  // Fixes the pages' clock at a 14-digit local time (YYYYMMDDhhmmss).
+  void setNow(const std::string& dateTime14) {
+    int64_t seconds = 0;
+    ASSERT_TRUE(core::ParseDateTime14(dateTime14, seconds));
+    pages::SetPageNowForTesting(seconds);
+  }
+
+  TempDir folder_;
+  core::RunningEngine engine_;
+};
+
+}  // namespace testsupport
