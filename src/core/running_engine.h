@@ -362,6 +362,36 @@ class RunningEngine {
   // result code unchanged (0 success, -1 failure).
   int decodeMp3ToWav(const std::string& mp3Path, const std::string& wavPath);
 
+  // --- Synchronisation time stamps: one pair per server list, the stamp of its last
+  // synchronisation in the current user's row of ovt_user or ovt_user_ext (noted per pair) in
+  // the system database. Not natives: the synchronisation handlers call them on FILE. A getter
+  // answers the stamp in the ANSI code page; "" when none is stored, the user has no row (as
+  // before login) or the database cannot be read. A setter stores stamp (ANSI) in the user's
+  // existing row, writing that column only; without a row, or on a database error, nothing is
+  // stored. Neither creates a row.
+  std::string getBookCatalogTimeStamp();  // ovt_user
+  void setBookCatalogTimeStamp(const std::string& stamp);
+  std::string getBookExerciseTimeStamp();  // ovt_user_ext
+  void setBookExerciseTimeStamp(const std::string& stamp);
+  std::string getPartAbcCatalogTimeStamp();  // ovt_user
+  void setPartAbcCatalogTimeStamp(const std::string& stamp);
+  std::string getEvaluationTimeStamp();  // ovt_user
+  void setEvaluationTimeStamp(const std::string& stamp);
+  std::string getTestCatalogTimeStamp();  // ovt_user
+  void setTestCatalogTimeStamp(const std::string& stamp);
+  std::string getTestHistoryTimeStamp();  // ovt_user
+  void setTestHistoryTimeStamp(const std::string& stamp);
+  std::string getFilmTrackCatalogTimeStamp();  // ovt_user_ext
+  void setFilmTrackCatalogTimeStamp(const std::string& stamp);
+  std::string getFilmSharedTrackTimeStamp();  // ovt_user_ext
+  void setFilmSharedTrackTimeStamp(const std::string& stamp);
+  std::string getTaskListTimeStamp();  // ovt_user
+  void setTaskListTimeStamp(const std::string& stamp);
+  std::string getTaskRemarkTimeStamp();  // ovt_user
+  void setTaskRemarkTimeStamp(const std::string& stamp);
+  std::string getResultListTimeStamp();  // ovt_user
+  void setResultListTimeStamp(const std::string& stamp);
+
   // --- Natives of the page object "app". Called on the renderer thread (tests call them
   // directly); each catches its own database exceptions and answers its failure value. Texts
   // are in the ANSI code page unless the name of the parameter or the comment says UTF-8.
@@ -379,9 +409,19 @@ class RunningEngine {
   // until the version check stores one), compact, ANSI.
   std::string getNewVersionInfo() const;
 
-  // Login and current-user information, current book selections.
+  // Login and current-user information from ovt_system and ovt_user of the system database;
+  // compact JSON, "" when the database cannot be read. getLoginInfo lists every user row with
+  // the password only of users who chose to be remembered, and names the last user;
+  // getCurUserInfo describes the current user, "{}" when there is no row (as before login).
   std::string getLoginInfo();
   std::string getCurUserInfo();
+  // Current book selections in the current user's rows of ovt_user and ovt_user_ext (also read
+  // by the training pages while they render, on IO). A setter answers true when the user's row
+  // was found and written; false without a row (as before login) or on a database error. A
+  // getter answers 0 for none, no row or an error. A word-exercise book chosen as textbook is
+  // also stored as extension book; an extension book becomes the textbook while none is set.
+  // getUserCurBookExt answers the stored extension book only while the user's book catalogue
+  // holds it undeleted, else the textbook when that is a word-exercise book, else 0.
   bool setUserCurBook(int bookId);
   int getUserCurBook();
   bool setUserCurBookExt(int bookExtId);
