@@ -213,9 +213,10 @@ TEST_F(NativeDispatchTest, StateBeforeLoginAndAfterLogout) {
   EXPECT_EQ(call(u"getClientVersion").value->GetStringValue(), u"v1.1");
   EXPECT_EQ(call(u"getNewVersionInfo").value->GetStringValue(),
             u"{\"versionNo\":\"\",\"versionRemark\":\"\"}");
-  engine_.setUpdateInfo(true, "1.2", "\xD6\xD0 \"new\"");
+  // "禱" is B6 5C: its second byte must not be read as a backslash to escape.
+  engine_.setUpdateInfo(true, "1.2", "\xD6\xD0 \"new\" \xB6\x5C");
   EXPECT_EQ(call(u"getNewVersionInfo").value->GetStringValue(),
-            u"{\"versionNo\":\"1.2\",\"versionRemark\":\"中 \\\"new\\\"\"}");
+            u"{\"versionNo\":\"1.2\",\"versionRemark\":\"中 \\\"new\\\" 禱\"}");
 
   // A logout keeps the user, the key and the session; only the flag and the tokens go.
   engine_.switchUser(12);

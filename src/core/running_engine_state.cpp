@@ -1,10 +1,9 @@
 // The natives that only read or change the engine's own state.
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 #include "core/engine_session.h"
+#include "core/json_text.h"
 #include "core/running_engine.h"
+#include "core/text.h"
 #include "platform/update_tool.h"
 
 namespace core {
@@ -24,16 +23,14 @@ bool RunningEngine::userLogout() {
 
 std::string RunningEngine::getNewVersionInfo() const {
   const UpdateInfo update = getUpdateInfo();
-  rapidjson::StringBuffer buffer;
-  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-  writer.StartObject();
-  writer.Key("versionNo");
-  writer.String(update.versionNo.c_str(),
-                static_cast<rapidjson::SizeType>(update.versionNo.size()));
-  writer.Key("versionRemark");
-  writer.String(update.remark.c_str(), static_cast<rapidjson::SizeType>(update.remark.size()));
-  writer.EndObject();
-  return std::string(buffer.GetString(), buffer.GetSize());
+  AnsiJsonText json;
+  json.writer().StartObject();
+  json.writer().Key("versionNo");
+  json.string(AnsiToUtf8(update.versionNo));
+  json.writer().Key("versionRemark");
+  json.string(AnsiToUtf8(update.remark));
+  json.writer().EndObject();
+  return json.ansi();
 }
 
 }  // namespace core

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/json_text.h"
 #include "core/running_engine.h"
 #include "core/text.h"
 #include "core/user_database.h"
@@ -22,8 +23,6 @@
 
 namespace core {
 namespace {
-
-using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 
 // A table of the system database that holds one row per user id.
 struct UserTable {
@@ -123,17 +122,6 @@ void WriteTimeStamp(RunningEngine& engine, const UserTable& t, const char* colum
   }
 }
 
-void WriteString(JsonWriter& writer, const std::string& text) {
-  writer.String(text.c_str(), static_cast<rapidjson::SizeType>(text.size()));
-}
-
-// The JSON is written from the UTF-8 texts and converted to the ANSI code page as a whole: the
-// escapes are ASCII and stay as they are, while converting each text first would let the
-// writer escape a second byte 0x5C of a double-byte character and break that character.
-std::string AnsiJson(const rapidjson::StringBuffer& buffer) {
-  return Utf8ToAnsi(std::string(buffer.GetString(), buffer.GetSize()));
-}
-
 }  // namespace
 
 // --- Login and current-user information
@@ -174,8 +162,8 @@ std::string RunningEngine::getLoginInfo() {
       }
     }
 
-    rapidjson::StringBuffer buffer;
-    JsonWriter writer(buffer);
+    AnsiJsonText json;
+    rapidjson::Writer<rapidjson::StringBuffer>& writer = json.writer();
     writer.StartObject();
     writer.Key("userList");
     writer.StartObject();
@@ -184,9 +172,9 @@ std::string RunningEngine::getLoginInfo() {
     for (const LoginRow& row : rows) {
       writer.StartObject();
       writer.Key("id");
-      WriteString(writer, std::to_string(row.id));
+      json.string(std::to_string(row.id));
       writer.Key("name");
-      WriteString(writer, row.name);
+      json.string(row.name);
       writer.EndObject();
     }
     writer.EndArray();
@@ -200,9 +188,9 @@ std::string RunningEngine::getLoginInfo() {
     for (const LoginRow& row : rows) {
       writer.StartObject();
       writer.Key("name");
-      WriteString(writer, row.name);
+      json.string(row.name);
       writer.Key("pwd");
-      WriteString(writer, row.pwd);
+      json.string(row.pwd);
       writer.Key("isRememberMe");
       writer.Bool(row.rememberMe);
       writer.EndObject();
@@ -212,9 +200,9 @@ std::string RunningEngine::getLoginInfo() {
     writer.Int(static_cast<int>(rows.size()));
     writer.EndObject();
     writer.Key("lastLoginUserName");
-    WriteString(writer, lastUserName);
+    json.string(lastUserName);
     writer.EndObject();
-    return AnsiJson(buffer);
+    return json.ansi();
   } catch (const sql::Exception&) {
     return std::string();
   }
@@ -225,8 +213,8 @@ std::string RunningEngine::getCurUserInfo() {
   if (!database.isOpen()) return std::string();
   try {
     const int userId = getCurUserId();
-    rapidjson::StringBuffer buffer;
-    JsonWriter writer(buffer);
+    AnsiJsonText json;
+    rapidjson::Writer<rapidjson::StringBuffer>& writer = json.writer();
     writer.StartObject();
     sql::Table users(database.getHandle(), kUserTable.name, kUserTable.definition);
     if (users.exists()) {
@@ -236,12 +224,12 @@ std::string RunningEngine::getCurUserInfo() {
         writer.Int(userId);
         for (const char* column : {"userNames", "picurl", "gradeName", "area", "className"}) {
           writer.Key(column);
-          WriteString(writer, TextOf(*row, column));
+          json.string(TextOf(*row, column));
         }
       }
     }
     writer.EndObject();
-    return AnsiJson(buffer);
+    return json.ansi();
   } catch (const sql::Exception&) {
     return std::string();
   }
