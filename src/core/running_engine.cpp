@@ -754,6 +754,13 @@ int64_t RunningEngine::getServerTime() const {
   return session_->serverTime > 0 ? now - session_->serverTimeSetAt + session_->serverTime : now;
 }
 
+int64_t RunningEngine::localNow() const {
+  const int64_t fixed = fixedLocalNow_.load();
+  return fixed > 0 ? fixed : Now();
+}
+
+void RunningEngine::setLocalNow(int64_t seconds) { fixedLocalNow_ = seconds > 0 ? seconds : 0; }
+
 // --- Files
 
 bool RunningEngine::openMimeDetector() {

@@ -347,6 +347,11 @@ class RunningEngine {
   // The server clock in seconds since 1970: the local clock moved by the learned offset, or
   // the local clock while none was learned.
   int64_t getServerTime() const;
+  // The local clock in whole seconds since 1970, the "now" of the natives' 14-digit time stamps
+  // and time comparisons (never the server clock): the computer's clock unless a test fixed it.
+  int64_t localNow() const;
+  // Fixes localNow() at seconds; 0 or below gives it back to the computer's clock. For tests.
+  void setLocalNow(int64_t seconds);
 
   // --- Files.
 
@@ -432,12 +437,39 @@ class RunningEngine {
   int getUserCurBookExercise();
 
   // Task counts, notices, contest participation, points, exam-paper scores, upload status.
+  // A task is open while it is unsubmitted and its etime (14 digits, local time) is not before
+  // localNow(); overdue once it is; a task whose etime does not parse counts as neither.
+  // The open and the overdue tasks; -1 without a user, 0 when the tasks cannot be read.
   int getTaskListNum();
   int getTaskHistoryListNum();
+  // Both counts at once, for the page models (IO thread). False, both 0, without a user or
+  // when ovt_tasklist cannot be read.
+  bool getTaskCounts(int& open, int& overdue);
+  // The number and average fraction of the scored free-practice results (objId 0, fraction
+  // above 0) whose taskTime begins with date (YYYYMMDD); date is matched literally, never as a
+  // pattern. False, both 0, when ovt_resultlist cannot be read. IO thread.
+  bool getDayScore(int& count, double& average, const std::string& date);
+  // The content of the task's first remark row; "" when there is none, it is NULL or the table
+  // cannot be read. IO thread.
+  std::string getTaskRemark(int taskId);
+  // Notices neither read nor deleted; 0 also when they cannot be read.
   int unreadNotice();
+  // Mark the first row of the notice id (the contest stage |stageId|) as read (joined). False
+  // when there is no such row or the database cannot be written.
   bool setReadNotice(int noticeId);
   bool setUserJoined(int stageId);
+  // Records a local award of points as waiting for upload. False when it was not stored.
   bool saveIntegrationValue(int actionType, int relationId, int level, double fraction);
+  // The waiting points of (actionType, relationId): 0.5 per award of level 1, 1.0 per award of
+  // level 2; 0 when they cannot be read. FILE thread.
+  double getPendingIntegrationLevel(int actionType, int relationId);
+  // The server's points of (actionType, relationId) plus the waiting points; 0 when they cannot
+  // be read. IO thread.
+  double getIntegrationValue(int actionType, int relationId);
+  // Store a finished paper as a new ovt_evaluationScore row stamped with localNow(); texts
+  // stored as given. A negative paperId carries a test id in its low 31 bits: the row gets
+  // that test's paper (when ovt_evaluation has it), the test id and isUploaded 1. False when
+  // the row was not stored.
   bool sendEvaluationScore(int paperId, double paperScore, double evalScore,
                            const std::string& evalScoreDetailUtf8,
                            const std::string& reportContentUtf8);
@@ -445,7 +477,8 @@ class RunningEngine {
                              const std::string& evalScoreDetailUtf8,
                              const std::string& reportContentUtf8,
                              const std::string& resultContentUtf8, const std::string& answerUtf8);
-  // A JSON list; "[]" when there is nothing or on failure.
+  // [{"id":…,"isUploaded":…,"isUploadedWav":…},…] over the task's result rows in stored order
+  // (isUploaded 1 and isUploadedWav 0 where NULL); "[]" when there is nothing or on failure.
   std::string getTaskUploadStatus(int taskId);
 
   // Result rows and task submission. The result natives answer the row's resultUuid (UTF-8),
@@ -546,6 +579,9 @@ class RunningEngine {
   std::string programFolder_;
   EngineServices* services_ = nullptr;  // set by startUp, used by shutDown
   bool curlInitialized_ = false;        // startUp initialised libcurl; shutDown cleans it up
+
+  // localNow() fixed by a test; 0 while the computer's clock runs it.
+  std::atomic<int64_t> fixedLocalNow_{0};
 
   // The parts, made by the constructor and kept until the destructor. Each part's header says
   // which lock guards what.

@@ -292,6 +292,14 @@ std::string FormatDate8(int year, int month, int day) {
   return std::to_string(year) + TwoDigits(month) + TwoDigits(day);
 }
 
+std::string LocalDateTime14(int64_t seconds) {
+  const auto time = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  if (localtime_r(&time, &tm) == nullptr) return "";
+  return MakeDateTime14(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                        tm.tm_sec);
+}
+
 std::string FormatMillisDate(const std::string& text) {
   auto seconds = static_cast<std::time_t>(std::strtoll(text.c_str(), nullptr, 10) / 1000);
   std::tm tm{};

@@ -98,6 +98,9 @@ std::string FormatDateTime14(const std::string& text);
 // YYYYMMDD: the year, then month and day each with a leading "0" below 10.
 std::string FormatDate8(int year, int month, int day);
 
+// MakeDateTime14 of the local time of seconds since 1970; empty when they have no calendar date.
+std::string LocalDateTime14(int64_t seconds);
+
 // The local date of a decimal count of milliseconds since 1970 as year "." month (two digits)
 // "." day (no leading zero), e.g. "2015.03.7". A text that is not a number reads as 0; a count
 // too large for a calendar date answers the empty text.

@@ -291,6 +291,8 @@ TEST(DateTexts, MakeAndFormat) {
   EXPECT_EQ(FormatDateTime14(""), "");
   EXPECT_EQ(FormatDate8(2015, 3, 7), "20150307");
   EXPECT_EQ(FormatDate8(2015, 10, 10), "20151010");
+  EXPECT_EQ(LocalDateTime14(1425690300), "20150307090500");
+  EXPECT_EQ(LocalDateTime14(0), "19700101080000");
 }
 
 TEST(FormatMillisDate, Cases) {
