@@ -59,9 +59,14 @@ class ProcessApp : public CefApp, public CefBrowserProcessHandler, public CefRen
   bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId sourceProcess,
                                 CefRefPtr<CefProcessMessage> message) override;
 
-  // RENDERER: the page callbacks of the "JsExt." messages. setMessageCallback answers the
-  // unique name (UTF-8) the page sends and receives its replies under; removeMessageCallback
-  // answers true when it removed an entry. sendMessage sends a page's request message.
+  // RENDERER: the page callbacks of the "JsExt." messages. setMessageCallback keeps function,
+  // called in context (not null), under a unique name (UTF-8: nameUtf8, "#" and a new UUID)
+  // for the page's browser, and answers that name: the page sends under it and every reply
+  // under it reaches function until the entry is removed. removeMessageCallback answers true
+  // when it removed the entry of exactly that name and browser. sendMessage sends name (not
+  // empty) to the browser side through context's browser, with the elements of arguments when
+  // it is an array (V8ArrayToList) and none otherwise; a name of the "JsExt.SaveAudio" group
+  // carries only the UUID under which element 0's text is parked in the engine.
   std::string setMessageCallback(const std::string& nameUtf8, int browserId,
                                  CefRefPtr<CefV8Context> context, CefRefPtr<CefV8Value> function);
   bool removeMessageCallback(const std::string& nameUtf8, int browserId);
@@ -73,7 +78,9 @@ class ProcessApp : public CefApp, public CefBrowserProcessHandler, public CefRen
   const std::vector<std::u16string>& cookieableSchemes() const { return cookieableSchemes_; }
 
  private:
-  // The reply stage: calls the page callback the reply's name and browser select.
+  // The reply stage: calls the page callback the reply's name and browser select with (name,
+  // the reply's arguments as an array) in its context. Answers true when the callback returned
+  // true; false when there is no such callback, or it returned anything else or threw.
   bool replyToCallback(CefRefPtr<CefBrowser> browser, CefRefPtr<CefProcessMessage> message);
 
   core::RunningEngine& engine_;

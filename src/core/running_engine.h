@@ -508,16 +508,30 @@ class RunningEngine {
   std::string getActivityInnerTplFmtHtml_L2(const std::string& fileId, int clauseId);
   bool isDubbingFileReady(const std::string& mp3FileUtf8);
 
-  // Unit-package download relay (renderer thread only). downloadUnitZipFile answers the
-  // callback's handle (UTF-8; empty when none was kept) and writes the unit's progress.
+  // Unit-package download relay (renderer thread only; page callbacks run with no engine lock
+  // held, and may call these four again).
+  //
+  // downloadUnitZipFile: for a unit the package map does not hold, enters it as downloading
+  // (folder by type and id, progress 0) and sends "JsExt.UzfDownload" (type, id, remotePath,
+  // and extra when not empty; both ANSI) to the browser side through context's browser; a
+  // unit already downloading or installed sends nothing. Writes the unit's progress. Answers
+  // the handle ("uzf_dl#" and a new UUID) under which callback, called in context (not null),
+  // now hears every reply of the unit; empty when the unit is ready or callback is null.
   std::string downloadUnitZipFile(int unitType, int unitId, const std::string& remotePath,
                                   const std::string& extra, int browserId,
                                   CefRefPtr<CefV8Context> context, CefRefPtr<CefV8Value> callback,
                                   int& progress);
-  // A "JsExt.UzfDownload" reply of the download job, handed over by the renderer's relay.
+  // A "JsExt.UzfDownload" reply (type int, id int, status text) of the download job; the unit
+  // is read from the message, unitType and unitId are the same numbers. Calls each callback of
+  // the unit, in handle order, with ("JsExt.UzfDownload", [type, id, status]); a callback
+  // removed by an earlier one is skipped. Then a percentage sets the unit's progress, "OVT_OK"
+  // makes it ready (removes it for an id below 0), "OVT_ERROR" removes it, and both final
+  // statuses drop the unit's callbacks. Any other message changes nothing.
   void dispatchUzfDownload(int unitType, int unitId, CefRefPtr<CefProcessMessage> message);
+  // Removes the callback kept under (handle, browserId) for the unit; false when there is none.
   bool RemoveUzfDownloadCallback(int unitType, int unitId, const std::string& handleUtf8,
                                  int browserId);
+  // Removes every unit's callbacks of context (its page has gone). Answers true.
   bool RemoveAllUzfDownloadCallback(CefRefPtr<CefV8Context> context);
 
   // Playlists and the listening, lexicon and grammar item libraries.
