@@ -1,7 +1,8 @@
 #pragma once
 // EngineUnits: RunningEngine's unit part, the unit content map (guarded by contentsLock), the
 // unit package map (guarded by packagesLock, reached through changeUnitPackages and
-// readUnitPackages, defined here) and the renderer's unit download callbacks.
+// readUnitPackages, defined here), the renderer's unit download callbacks and the renderers of
+// a unit's inner template.
 
 #include <map>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "core/inner_template_renderers.h"
 #include "core/running_engine.h"
 #include "platform/cef_v8.h"
 
@@ -61,6 +63,9 @@ struct EngineUnits {
 
   // Used only on the renderer thread by the unit-download relay.
   UnitCallbackMap downloadCallbacks;
+
+  // Set before other threads use the engine, only read afterwards.
+  InnerTemplateRenderers innerTemplates;
 };
 
 template <typename Fn>

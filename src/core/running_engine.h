@@ -48,6 +48,7 @@ struct UpdateInfo;
 struct KeyWordEntry;
 class UnitContentMap;
 class UserDatabase;
+struct InnerTemplateRenderers;
 struct UploadJob;
 struct DownloadJob;
 struct EvalJob;
@@ -499,13 +500,37 @@ class RunningEngine {
   std::string getNextUploadResultWavJson(int uploadId, const std::string& preFinishedResultWavUtf8);
 
   // Unit content map, oral-test part and test information, inner templates, dubbing files.
+
+  // Rebuilds the unit content map from the current user's catalogues (textbooks, oral-test
+  // units, tests, phonetics, extension books, phonics, film tracks, papers; rows with isDel 1
+  // or NULL left out); the first catalogue that names a unit gives its entry. The map is
+  // emptied first. False when there is no user database (the map stays empty) or a catalogue
+  // cannot be read (the map keeps what the catalogues before it gave). A unit entry that lacks
+  // a member or holds one of another type is skipped.
   bool loadUnitTypeContentMap();
+  // The JSON of an oral-test unit: its neighbours in the catalogue of its type and grade when
+  // objId is 0, the result stored for the task objId when objId is above 0, and the content of
+  // its package's "list.xml". grade is "g10", "g11" or "g12" (any other code filters no
+  // grade). "" when the package or "list.xml" is missing or not well-formed, or the catalogue
+  // cannot be read.
   std::string getPartAbcUnitInfo(int objId, int unitId, int unitType, const std::string& grade);
+  // The JSON of a whole test: its name and Part A, B and C unit ids, its neighbours in the
+  // grade's catalogue when objId is 0, the result stored for the task objId when objId is above
+  // 0. Without a user database it holds only the grade name, zeros and empty texts otherwise;
+  // "" when the catalogue cannot be read.
   std::string getPartAbcTestUnitInfo(int objId, int testId, const std::string& grade);
+  // The renderers the four natives below call. Set by the program entry before other threads
+  // use the engine, only read afterwards; a callback that is not set answers "".
+  void setInnerTemplateRenderers(InnerTemplateRenderers renderers);
+  // The renderers' answers once a login has started the speech engine (evalEngineStarted),
+  // else "". The forms without _L2 also answer "" while the program folder's
+  // webteacher/pop_reading_ifm_inner.fmt is missing.
   std::string getInnerTplFmtHtml(int unitId, int unitType);
   std::string getInnerTplFmtHtml_L2(int unitId, int clauseId, int unitType);
   std::string getActivityInnerTplFmtHtml(const std::string& fileId);
   std::string getActivityInnerTplFmtHtml_L2(const std::string& fileId, int clauseId);
+  // True when the file name of mp3FileUtf8 (the part after its last "/" or "\"), other than
+  // "", "." and "..", names an existing entry of the program folder's film_wav_dl.
   bool isDubbingFileReady(const std::string& mp3FileUtf8);
 
   // Unit-package download relay (renderer thread only; page callbacks run with no engine lock

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/files.h"
+#include "core/grades.h"
 #include "core/running_engine.h"
 #include "core/text.h"
 #include "db/text_constants.h"
@@ -13,21 +14,8 @@
 namespace pages {
 namespace {
 
-// The grade names in school order, as UTF-8; grade n is the n-th.
-constexpr const char* kGradeNames[] = {"一年级", "二年级", "三年级", "四年级", "五年级", "六年级",
-                                       "七年级", "八年级", "九年级", "高一",   "高二",   "高三"};
+// Grades 1 to 6 are the primary grades.
 constexpr int kPrimaryGrades = 6;
-
-// 1 to 12 for a grade name in the ANSI code page, 0 for any other text. Converted on each call
-// because the ANSI code page is a setting that may change.
-int GradeNumber(const std::string& gradeName) {
-  int number = 0;
-  for (const char* name : kGradeNames) {
-    ++number;
-    if (core::Utf8ToAnsi(name) == gradeName) return number;
-  }
-  return 0;
-}
 
 const char* FolderOf(PictureFolder folder) {
   switch (folder) {
@@ -64,12 +52,11 @@ int QueryNumber(const QueryMap& query, const std::string& name) {
 }
 
 std::string GradeCode(const std::string& gradeName) {
-  const int number = GradeNumber(gradeName);
-  return number == 0 ? std::string() : "g" + std::to_string(number);
+  return core::GradeCode(core::GradeOfName(gradeName));
 }
 
 int ShowAnimal(const std::string& gradeName) {
-  const int number = GradeNumber(gradeName);
+  const int number = core::GradeOfName(gradeName);
   return number >= 1 && number <= kPrimaryGrades ? 1 : 0;
 }
 
