@@ -15,6 +15,7 @@
 #include "core/files.h"
 #include "core/grades.h"
 #include "core/inner_template_renderers.h"
+#include "core/json_text.h"
 #include "core/running_engine.h"
 #include "core/text.h"
 #include "core/user_database.h"
@@ -259,13 +260,9 @@ Neighbours FindNeighbours(sql::Table& catalog, const char* idColumn, int id) {
   return found;
 }
 
-void WriteText(rapidjson::Writer<rapidjson::StringBuffer>& writer, const std::string& text) {
-  writer.String(text.c_str(), static_cast<rapidjson::SizeType>(text.size()));
-}
-
-// The element's text converted to the ANSI code page; empty when it is missing.
-std::string AnsiElement(const pugi::xml_node& parent, const char* name) {
-  return Utf8ToAnsi(parent.child(name).text().get());
+// The element's text as the file holds it (UTF-8); empty when it is missing.
+std::string Utf8Element(const pugi::xml_node& parent, const char* name) {
+  return parent.child(name).text().get();
 }
 
 // "hh:mm:ss" as seconds: the three two-character pieces read as decimal numbers, the
@@ -348,28 +345,28 @@ std::string RunningEngine::getPartAbcUnitInfo(int objId, int unitId, int unitTyp
   }
 
   const pugi::xml_node xml = list.child("xml");
-  rapidjson::StringBuffer buffer;
-  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+  AnsiJsonText json;
+  rapidjson::Writer<rapidjson::StringBuffer>& writer = json.writer();
   writer.StartObject();
   writer.Key("preUnitId");
   writer.Int(preUnitId);
   writer.Key("nextUnitId");
   writer.Int(nextUnitId);
   writer.Key("resultUuid");
-  WriteText(writer, resultUuid);
+  json.string(AnsiToUtf8(resultUuid));
   writer.Key("resultScore");
   writer.Double(resultScore);
   writer.Key("xml");
   writer.StartObject();
   writer.Key("grade");
-  WriteText(writer, AnsiElement(xml, "grade"));
+  json.string(Utf8Element(xml, "grade"));
   writer.Key("partName");
-  WriteText(writer, AnsiElement(xml, "partName"));
+  json.string(Utf8Element(xml, "partName"));
   writer.Key("playUrl");
-  WriteText(writer, std::string("../") + sql::kUnitZipDir + packagePath + "/" +
-                        AnsiElement(xml, "playUrl"));
+  json.string(AnsiToUtf8(std::string("../") + sql::kUnitZipDir + packagePath + "/") +
+              Utf8Element(xml, "playUrl"));
   writer.Key("config");
-  WriteText(writer, AnsiElement(xml, "config"));
+  json.string(Utf8Element(xml, "config"));
   writer.Key("items");
   writer.StartArray();
   for (const pugi::xml_node& item : xml.child("items").children("item")) {
@@ -381,7 +378,7 @@ std::string RunningEngine::getPartAbcUnitInfo(int objId, int unitId, int unitTyp
     writer.Key("timelong");
     writer.Int(item.child("timelong").text().as_int());
     writer.Key("itemdata");
-    WriteText(writer, AnsiElement(item, "itemdata"));
+    json.string(Utf8Element(item, "itemdata"));
     writer.Key("itemWavUrl");
     writer.String("");
     writer.EndObject();
@@ -389,7 +386,7 @@ std::string RunningEngine::getPartAbcUnitInfo(int objId, int unitId, int unitTyp
   writer.EndArray();
   writer.EndObject();
   writer.EndObject();
-  return std::string(buffer.GetString(), buffer.GetSize());
+  return json.ansi();
 }
 
 std::string RunningEngine::getPartAbcTestUnitInfo(int objId, int testId, const std::string& grade) {
@@ -450,22 +447,22 @@ std::string RunningEngine::getPartAbcTestUnitInfo(int objId, int testId, const s
     }
   }
 
-  rapidjson::StringBuffer buffer;
-  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+  AnsiJsonText json;
+  rapidjson::Writer<rapidjson::StringBuffer>& writer = json.writer();
   writer.StartObject();
   writer.Key("xml");
   writer.StartObject();
   writer.Key("grade");
-  WriteText(writer, gradeName);
+  json.string(AnsiToUtf8(gradeName));
   writer.Key("partName");
-  WriteText(writer, partName);
+  json.string(AnsiToUtf8(partName));
   writer.Key("preUnitId");
   writer.Int(preUnitId);
   writer.Key("nextUnitId");
   writer.Int(nextUnitId);
   writer.EndObject();
   writer.Key("resultUuid");
-  WriteText(writer, resultUuid);
+  json.string(AnsiToUtf8(resultUuid));
   writer.Key("resultScore");
   writer.Double(resultScore);
   writer.Key("unitId_a");
@@ -475,7 +472,7 @@ std::string RunningEngine::getPartAbcTestUnitInfo(int objId, int testId, const s
   writer.Key("unitId_c");
   writer.Int(unitIdC);
   writer.EndObject();
-  return std::string(buffer.GetString(), buffer.GetSize());
+  return json.ansi();
 }
 
 void RunningEngine::setInnerTemplateRenderers(InnerTemplateRenderers renderers) {

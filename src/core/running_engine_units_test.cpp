@@ -233,7 +233,7 @@ TEST_F(UnitNativesTest, WithoutAUserTheMapIsEmptied) {
 
 constexpr char kListXml[] =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-    "<xml><grade>高一</grade><partName>Part A</partName><playUrl>a.mp3</playUrl>"
+    "<xml><grade>高一</grade><partName>Part A 嘰</partName><playUrl>a.mp3</playUrl>"
     "<config>c=1</config><items>"
     "<item><sid>1</sid><ftime>00:01:05</ftime><timelong>7</timelong><itemdata>书 \"x\"</itemdata>"
     "</item><item><sid>2</sid><ftime>1:05</ftime></item></items></xml>";
@@ -245,7 +245,9 @@ TEST_F(UnitNativesTest, UnitJsonCarriesListXmlInItsOrder) {
           "{\"preUnitId\":0,\"nextUnitId\":0,\"resultUuid\":\"\",\"resultScore\":0.0,"
           "\"xml\":{\"grade\":\"") +
       kSeniorOneAnsi +
-      "\",\"partName\":\"Part A\",\"playUrl\":\"../unit_zip_dl/3/12/a.mp3\",\"config\":\"c=1\","
+      // "嘰" is 87 5C: its second byte stays a byte of the character, not an escape.
+      "\",\"partName\":\"Part A \x87\x5C\",\"playUrl\":\"../unit_zip_dl/3/12/a.mp3\","
+      "\"config\":\"c=1\","
       "\"items\":[{\"sid\":1,\"ftime\":65,\"timelong\":7,\"itemdata\":\"" +
       kBookAnsi +
       " \\\"x\\\"\",\"itemWavUrl\":\"\"},{\"sid\":2,\"ftime\":0,\"timelong\":0,\"itemdata\":\"\","
