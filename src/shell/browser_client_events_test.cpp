@@ -82,6 +82,8 @@ TEST_F(ClientEventsTest, ContextMenuOnlyInDebugModeWithTheDeveloperToolsEntry) {
             u"window.open('" + browser->GetHost()->GetDevToolsURL(true) + u"');");
   EXPECT_EQ(frame.scripts[0].scriptUrl, u"about:blank");
   EXPECT_EQ(frame.scripts[0].startLine, 0);
+  platform::RunUntilIdle();
+  EXPECT_EQ(client_->created.size(), 1u) << "the popup exists before the test ends, to be closed";
   EXPECT_FALSE(pageMenu(browser, CM_TYPEFLAG_FRAME)->IsEnabled(26500));
   EXPECT_FALSE(platform::RunContextMenuCommand(browser, CM_TYPEFLAG_PAGE, 100));
 }
