@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/running_engine.h"
+#include "handlers/engine_of.h"
 #include "handlers/process_message_delegate.h"
 #include "platform/cef_browser.h"
 #include "platform/cef_client.h"
@@ -32,7 +33,8 @@ class BrowserClient : public CefClient,
                       public CefLifeSpanHandler,
                       public CefLoadHandler,
                       public CefRequestHandler,
-                      public CefJSDialogHandler {
+                      public CefJSDialogHandler,
+                      public handlers::EngineHolder {
  public:
   // Registers the message handlers. engine supplies the debug and online flags, the program
   // folder, the file-type detector and the single-sign-on token store; it must outlive the
@@ -77,6 +79,9 @@ class BrowserClient : public CefClient,
   using PageRenderer =
       std::function<std::string(const std::string& path, const std::string& query)>;
   void setErrorPageRenderer(PageRenderer renderer);
+
+  // The engine the client was built with; the message handlers work for it.
+  core::RunningEngine& runningEngine() const override { return engine_; }
 
   // --- CefClient. Every handler is this object.
   CefRefPtr<CefContextMenuHandler> GetContextMenuHandler() override { return this; }

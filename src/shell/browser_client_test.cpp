@@ -2,16 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "handlers/engine_of.h"
 #include "platform/cef_app.h"
 #include "platform/code_page.h"
 #include "platform/engine_test_controls.h"
 #include "platform/system_opener.h"
 #include "platform/system_opener_test_controls.h"
+#include "platform/uuid.h"
 #include "shell/client_test_fixture.h"
 
 namespace shell {
@@ -74,6 +77,23 @@ TEST_F(BrowserClientTest, AMessageNoHandlerTakesIsDroppedWithoutAnAnswer) {
   sendFromPage(browser, MakeMessage(u"JsExt.GetZoomLevel#2"));
   ASSERT_EQ(recorder.messages().size(), 1u);
   EXPECT_EQ(recorder.messages()[0].name, u"JsExt.GetZoomLevel#2");
+}
+
+// The handlers work for the client's engine: a recording parked there is saved in its program
+// folder.
+TEST_F(BrowserClientTest, HandlersWorkForTheEngineTheClientWasBuiltWith) {
+  EXPECT_EQ(&handlers::EngineOf(client_), &engine_);
+  std::filesystem::create_directory(folder_.file("temp"));
+  CefRefPtr<CefBrowser> browser = bareBrowser();
+  platform::RendererMessageRecorder recorder;
+  const std::string key = engine_.parkMessagePayload(u"AQD/fw==");
+  sendFromPage(browser, MakeMessage(u"JsExt.SaveAudio#9",
+                                    {platform::MultiByteToWide(platform::CodePage::kUtf8, key)}));
+  ASSERT_EQ(recorder.messages().size(), 1u);
+  const std::string id = platform::WideToMultiByte(platform::CodePage::kUtf8,
+                                                   recorder.messages()[0].arguments->GetString(0));
+  EXPECT_TRUE(platform::IsUuidText(id)) << id;
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder_.file("temp/" + id + ".wav")));
 }
 
 TEST_F(BrowserClientTest, TheFirstBrowserIsTheMainBrowserWithOrWithoutTheMainWindow) {

@@ -1,0 +1,87 @@
+#pragma once
+// What the handler bodies share about a request's arguments and the answer texts: the pattern
+// a body expects (count and type per index), the copy of a matching request that a body posts
+// to its thread, and an answer of texts held in the ANSI code page. Header-only, so that
+// handler classes of any layer can use it. No state: any thread.
+
+#include <array>
+#include <cassert>
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "core/text.h"
+#include "handlers/process_message_delegate.h"
+#include "platform/cef_browser.h"
+#include "platform/cef_process_message.h"
+#include "platform/cef_values.h"
+
+namespace handlers {
+
+// The two argument types the pages' requests carry.
+enum class ArgumentType { kText, kInteger };
+
+// The arguments a body expects: exactly count() of them, each of its type.
+class ArgumentPattern {
+ public:
+  static constexpr size_t kMaxCount = 8;
+
+  constexpr ArgumentPattern(std::initializer_list<ArgumentType> types) {
+    assert(types.size() <= kMaxCount);
+    for (ArgumentType type : types) types_[count_++] = type;
+  }
+
+  constexpr size_t count() const { return count_; }
+
+  // True when arguments holds exactly count() elements, each of the pattern's type at its
+  // index (a text as VTYPE_STRING, an integer as VTYPE_INT).
+  bool matches(const CefListValue& arguments) const {
+    if (arguments.GetSize() != count_) return false;
+    for (size_t i = 0; i < count_; ++i) {
+      if (arguments.GetType(i) != ValueType(types_[i])) return false;
+    }
+    return true;
+  }
+
+  // A new message named like request (its "#" suffix included) holding the pattern's
+  // arguments of request in order, texts as texts and integers as integers: the forward
+  // message of PostUnlessOn. request must match the pattern.
+  CefRefPtr<CefProcessMessage> copy(const CefRefPtr<CefProcessMessage>& request) const {
+    CefRefPtr<CefListValue> from = request->GetArgumentList();
+    assert(matches(*from));
+    CefRefPtr<CefProcessMessage> forward = CefProcessMessage::Create(request->GetName());
+    CefRefPtr<CefListValue> to = forward->GetArgumentList();
+    for (size_t i = 0; i < count_; ++i) {
+      if (types_[i] == ArgumentType::kText) {
+        to->SetString(i, from->GetString(i));
+      } else {
+        to->SetInt(i, from->GetInt(i));
+      }
+    }
+    return forward;
+  }
+
+ private:
+  static constexpr CefValueType ValueType(ArgumentType type) {
+    return type == ArgumentType::kText ? VTYPE_STRING : VTYPE_INT;
+  }
+
+  std::array<ArgumentType, kMaxCount> types_{};
+  size_t count_ = 0;
+};
+
+// Answers request through browser with one text per element of ansiTexts, at indexes 0, 1, ...
+// in order, each converted from the ANSI code page to UTF-16; the answer carries the request's
+// full name. Without a browser nothing is sent.
+inline void SendAnswerTexts(const CefRefPtr<CefBrowser>& browser,
+                            const CefRefPtr<CefProcessMessage>& request,
+                            const std::vector<std::string>& ansiTexts) {
+  CefRefPtr<CefProcessMessage> answer = CreateAnswer(request);
+  CefRefPtr<CefListValue> arguments = answer->GetArgumentList();
+  for (size_t i = 0; i < ansiTexts.size(); ++i)
+    arguments->SetString(i, core::AnsiToWide(ansiTexts[i]));
+  SendAnswer(browser, answer);
+}
+
+}  // namespace handlers
