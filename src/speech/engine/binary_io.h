@@ -33,6 +33,16 @@ class ByteReader {
     std::memcpy(value, &bits, sizeof bits);
     return true;
   }
+  // False, reading nothing, when fewer than 8 bytes remain.
+  bool readDouble(double* value) {
+    if (remaining() < 8) return false;
+    uint32_t low = 0, high = 0;
+    readBits(&low);
+    readBits(&high);
+    const uint64_t bits = static_cast<uint64_t>(high) << 32 | low;
+    std::memcpy(value, &bits, sizeof bits);
+    return true;
+  }
   // The next count bytes, or false, reading nothing, when fewer remain.
   bool readBytes(size_t count, const char** bytes) {
     if (count > remaining()) return false;
@@ -65,6 +75,13 @@ inline void AppendFloat(std::string* out, float value) {
   uint32_t bits = 0;
   std::memcpy(&bits, &value, sizeof bits);
   AppendInt32(out, static_cast<int32_t>(bits));
+}
+
+inline void AppendDouble(std::string* out, double value) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  AppendInt32(out, static_cast<int32_t>(static_cast<uint32_t>(bits)));
+  AppendInt32(out, static_cast<int32_t>(static_cast<uint32_t>(bits >> 32)));
 }
 
 // The whole file at path, or false when it cannot be opened.
