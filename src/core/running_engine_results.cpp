@@ -169,8 +169,11 @@ bool RunningEngine::prepareUploadRecordings(const std::string& resultUuid,
   for (const std::string& item : items) {
     SplitString(fields, item, "@", true);
     // The item is part of a file name in the upload folder and its second field a name in
-    // "temp": a separator would lead out of either.
-    if (fields.size() != 5 || item.find_first_of("/\\") != std::string::npos) continue;
+    // "temp": a separator would lead out of either. Looked for in the UTF-8 form, where no
+    // second byte of a double-byte character reads as a backslash.
+    if (fields.size() != 5 || AnsiToUtf8(item).find_first_of("/\\") != std::string::npos) {
+      continue;
+    }
     const std::string source = temp + fields[1] + ".wav";
     const std::string target = folder + "/" + namePrefix + item + ".mp3";
     if (PathExists(source)) {

@@ -375,6 +375,12 @@ TEST_F(ResultsTest, TaskWavRefusesWhatIsNoUuidOrNoSingleName) {
   EXPECT_EQ(ResultsNamesIn(folder + "/" + owner + "a@.."), std::vector<std::string>{"keep"});
   EXPECT_EQ(ResultsNamesIn(folder + "/" + owner + "a@b@c"), std::vector<std::string>{"keep"});
   EXPECT_EQ(ResultsNamesIn(dir_.path()), program);
+
+  // A double-byte character whose second byte is 0x5C is no separator.
+  const std::string doubleByte = "a@b@\x87\x5C@d@e";  // CP936
+  EXPECT_TRUE(engine_.saveTaskWav(kResultsUuid, 1, doubleByte));
+  EXPECT_EQ(ResultsNamesIn(folder), (std::vector<std::string>{owner + "a@../", owner + "a@b@c/",
+                                                              owner + doubleByte + ".mp3"}));
 }
 
 // --- Task submission
