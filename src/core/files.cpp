@@ -9,6 +9,8 @@
 #include <memory>
 #include <system_error>
 
+#include "core/text.h"
+#include "db/text_constants.h"
 #include "platform/silent_delete.h"
 
 namespace core {
@@ -74,6 +76,23 @@ std::vector<FolderEntry> ListFolder(const std::string& folder) {
                     it->symlink_status(typeError).type() == fs::file_type::directory});
   }
   return entries;
+}
+
+std::string PrepareUploadFolder(const std::string& programFolder, const std::string& uuid) {
+  // The UUID becomes a folder name: any other text could name a folder outside "task_wav_up".
+  if (programFolder.empty() || !IsUuidText(uuid)) return "";
+  const std::string uploads = programFolder + "/" + sql::kTaskWavUpDir;
+  const std::string folder = uploads + "/" + uuid;
+  std::error_code ec;
+  if (!IsDirectory(uploads)) fs::create_directory(uploads, ec);
+  if (IsDirectory(folder)) {
+    for (const FolderEntry& entry : ListFolder(folder)) {
+      if (!entry.isFolder) DeleteTree(folder + "/" + entry.name);
+    }
+  } else {
+    fs::create_directory(folder, ec);
+  }
+  return IsDirectory(folder) ? folder : "";
 }
 
 double GetWavDurationSeconds(const std::string& path) {

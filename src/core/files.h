@@ -38,6 +38,13 @@ struct FolderEntry {
 // caller may delete them while walking it. Empty when folder cannot be listed.
 std::vector<FolderEntry> ListFolder(const std::string& folder);
 
+// Makes the upload folder of one result or dubbing track, programFolder/task_wav_up/<uuid>,
+// ready for a fresh set of recordings: creates "task_wav_up" and the folder where they are not
+// folders, and otherwise deletes every file directly inside the folder (subfolders are kept).
+// Answers the folder's path once it is a folder; "" when programFolder is empty or uuid fails
+// IsUuidText (nothing is created or deleted), or when the folder could not be made.
+std::string PrepareUploadFolder(const std::string& programFolder, const std::string& uuid);
+
 // Whole seconds of a sound file (frames / sample rate, the fraction dropped); 0 when the file
 // is missing or cannot be read as sound.
 double GetWavDurationSeconds(const std::string& path);

@@ -148,5 +148,34 @@ TEST(FilesTest, GetWavDurationSecondsDropsTheFraction) {
   EXPECT_EQ(GetWavDurationSeconds(dir.write("text.wav", "not a sound")), 0.0);
 }
 
+TEST(FilesTest, PrepareUploadFolderEmptiesTheFilesOfOneUuidFolder) {
+  testsupport::TempDir dir;
+  const std::string uuid = "0f8fad5b-d9cb-469f-a165-70867728950e";
+  const std::string folder = dir.file("task_wav_up/" + uuid);
+  EXPECT_EQ(PrepareUploadFolder(dir.path(), uuid), folder);
+  EXPECT_TRUE(IsDirectory(folder));
+
+  dir.write("task_wav_up/" + uuid + "/old.mp3", "o");
+  dir.write("task_wav_up/" + uuid + "/sub/inner.mp3", "i");
+  dir.write("task_wav_up/other.mp3", "o");
+  EXPECT_EQ(PrepareUploadFolder(dir.path(), uuid), folder);
+  EXPECT_FALSE(PathExists(folder + "/old.mp3"));
+  EXPECT_TRUE(PathExists(folder + "/sub/inner.mp3"));
+  EXPECT_TRUE(PathExists(dir.file("task_wav_up/other.mp3")));
+
+  // Refused names create and delete nothing; nor does an empty program folder.
+  for (const char* name : {"", ".", "..", "../x", "a/b", "0f8fad5b-d9cb-469f-a165-70867728950"}) {
+    EXPECT_EQ(PrepareUploadFolder(dir.path(), name), "") << name;
+  }
+  EXPECT_TRUE(PathExists(dir.file("task_wav_up/other.mp3")));
+  EXPECT_FALSE(PathExists(dir.file("x")));
+  EXPECT_EQ(PrepareUploadFolder("", uuid), "");
+
+  // An upload place that cannot be a folder.
+  testsupport::TempDir blocked;
+  blocked.write("task_wav_up", "a file");
+  EXPECT_EQ(PrepareUploadFolder(blocked.path(), uuid), "");
+}
+
 }  // namespace
 }  // namespace core

@@ -483,17 +483,50 @@ class RunningEngine {
   std::string getTaskUploadStatus(int taskId);
 
   // Result rows and task submission. The result natives answer the row's resultUuid (UTF-8),
-  // empty on failure.
+  // empty when no database is open, ovt_resultlist is missing or a statement failed. Each row
+  // is stamped with localNow() and written with isUploaded 0.
+  //
+  // saveEvalScore writes the row of resultUuidUtf8, a fresh UUID when it is empty, inserting
+  // or updating it (a saved result saved again is local and not uploaded again): isLocalOnly 1,
+  // isUploadedWav 0, a negative state stored as 0, and isReady 1 for objId 0, 0 for objId
+  // above 0 (submitTask readies it), and for objId below 0 (a contest stage) 1 exactly when the
+  // given state is not negative. sendData is not written.
   std::string saveEvalScore(const std::string& resultUuidUtf8, int objId, int unitId, int unitType,
                             int actionType, double score, int state, int fileNo);
+  // As saveEvalScore, but state is stored as given, isReady is 1 for every objId of 0 or below,
+  // and sendData is written.
   std::string saveEvalScoreEx(const std::string& resultUuidUtf8, int objId, int unitId,
                               int unitType, int actionType, double score, int state, int fileNo,
                               const std::string& sendDataUtf8);
+  // The answer of a scheduled test: always a new row under a fresh UUID (resultUuidUtf8 is not
+  // used) with isLocalOnly 0 and isReady 1, so the upload queue takes it at once, and
+  // isUploadedWav 1 when sendData is not empty. Its recordings are prepared first
+  // (prepareUploadRecordings), so the files exist even when the row cannot be written.
   std::string saveQytkScore(const std::string& resultUuidUtf8, int objId, int unitId, int unitType,
                             int actionType, double score, int state, int fileNo,
                             const std::string& sendDataUtf8);
+  // Readies every result of the task (isReady 1) and marks the task submitted. False before
+  // login, when the task is unknown (no result is touched) or a statement failed.
   bool submitTask(int taskId);
+  // Readies the results of one contest stage: objId -stageId and type resGroupId. True also
+  // when none matched; false before login or when a statement failed.
   bool submitActivityTask(int stageId, int resGroupId);
+  // Writes the recordings of sendData (ANSI: items separated by ";", each of five fields joined
+  // by "@", the second naming the recording temp/<field>.wav) into the result's upload folder
+  // (PrepareUploadFolder, core/files.h), emptied of files first: one MP3 per item named
+  // "<resultUuid>@<current user id>@<item>.mp3", encoded from the recording or, when it is
+  // missing, copied from blank.mp3 (no file when that is missing too). Items of another field
+  // count or holding "/" or "\" are skipped. False when resultUuid is not a UUID (nothing is
+  // created or deleted) or the folder could not be made (no file written); failures of single
+  // files are not reported. Renderer and FILE thread.
+  bool prepareUploadRecordings(const std::string& resultUuid, const std::string& sendData);
+  // The work of "JsExt.TaskWavSave" (FILE thread): prepares the recordings of sendData (ANSI)
+  // for the saved result resultUuidUtf8, then stores sendData (as UTF-8) on its row with
+  // isUploadedWav 1, or 0 for an empty sendData; no other column changes. True when the row
+  // was found and written. False, doing nothing, when check is 0 or resultUuidUtf8 is not a
+  // UUID; false, with the files made, when there is no such row, no open database, or a
+  // statement failed.
+  bool saveTaskWav(const std::string& resultUuidUtf8, int check, const std::string& sendData);
 
   // The upload queue's walk over the recordings of results; texts in UTF-8, "" when none.
   std::string getNextUploadResultWav(const std::string& preFinishedResultWavUtf8);

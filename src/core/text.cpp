@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "platform/code_page.h"
+#include "platform/uuid.h"
 
 namespace core {
 
@@ -157,6 +158,16 @@ std::string ToUpperAscii(const std::string& text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return out;
+}
+
+bool IsUuidText(const std::string& text) {
+  // The platform's check knows the lower-case form it writes; a digit's case does not change
+  // the UUID.
+  std::string lower = text;
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return platform::IsUuidText(lower);
 }
 
 std::string FormatString(const char* format, ...) {

@@ -63,6 +63,10 @@ std::string FileNameOfPath(const std::string& path);
 // `text` with "a".."z" made upper case; every other byte kept.
 std::string ToUpperAscii(const std::string& text);
 
+// True when text is a UUID: 36 characters, groups of 8, 4, 4, 4 and 12 hexadecimal digits of
+// either letter case joined by "-". Texts that pass are safe as one file or folder name.
+bool IsUuidText(const std::string& text);
+
 // printf-style formatting; answers the whole result, however long.
 std::string FormatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/case_name.h"
@@ -202,6 +203,27 @@ TEST(FileNameOfPath, Cases) {
 
 TEST(ToUpperAscii, OnlyAsciiLettersChange) {
   EXPECT_EQ(ToUpperAscii("abz AZ09_\xE4\xD6\xD0"), "ABZ AZ09_\xE4\xD6\xD0");
+}
+
+TEST(IsUuidText, EitherCaseInGroupsOfEightFourFourFourTwelve) {
+  const std::pair<const char*, bool> cases[] = {
+      {"01234567-89ab-cdef-0123-456789abcdef", true},
+      {"01234567-89AB-CDEF-0123-456789ABCDEF", true},
+      {"01234567-89aB-cDeF-0123-456789AbCdEf", true},
+      {"", false},
+      {"..", false},
+      {"../x", false},
+      {"a/b", false},
+      {"01234567-89ab-cdef-0123-456789abcde", false},    // 35 characters
+      {"01234567-89ab-cdef-0123-456789abcdef0", false},  // 37 characters
+      {"0123456789abcdef0123456789abcdef0123", false},   // no dashes
+      {"0123456-789ab-cdef-0123-456789abcdef", false},   // dash one place early
+      {"01234567-89ab-cdeg-0123-456789abcdef", false},
+      {"01234567-89AB-CDEG-0123-456789ABCDEF", false},
+      {"01234567-89ab-cdef-0123-456789abcd/f", false},
+      {"01234567-89ab-cdef-0123-456789abcd\\f", false},
+  };
+  for (const auto& [text, valid] : cases) EXPECT_EQ(IsUuidText(text), valid) << text;
 }
 
 TEST(FormatString, AnswersTheWholeResultAtAnyLength) {

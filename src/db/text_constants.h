@@ -142,6 +142,8 @@ inline constexpr char kActivityImgPhonicsDir[] = "activity_img_dl/phonics";
 inline constexpr char kWordExTemplateDir[] = "wordex_template";
 inline constexpr char kIfCacheDir[] = "if_cache_dl";
 inline constexpr char kTaskWavUpDir[] = "task_wav_up";
+// The silent MP3 that stands in for a recording that is not there.
+inline constexpr char kBlankMp3[] = "blank.mp3";
 // The outside evaluator's folder, its program, a file of its folder and the silent recording
 // used for a missing answer.
 inline constexpr char kGorvaneDir[] = "gorvane";

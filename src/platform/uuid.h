@@ -9,7 +9,8 @@ namespace platform {
 std::string NewUuidText();
 
 // True when text has the form NewUuidText gives: 36 characters, groups of 8, 4, 4, 4 and 12
-// lower-case hexadecimal digits joined by "-" (any version).
+// lower-case hexadecimal digits joined by "-" (any version). core::IsUuidText builds on it for
+// texts of either letter case.
 bool IsUuidText(const std::string& text);
 
 }  // namespace platform
