@@ -1,7 +1,12 @@
 // The settings flags and counters in ovt_initializeInfo, the scheduled-test helpers beside them
 // and the wipe of a user's resources and records, on a temporary program folder.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <filesystem>
@@ -495,6 +500,65 @@ TEST_F(FlagsWipeTest, AMissingImageFolderCountsAsDeleted) {
   EXPECT_TRUE(emptyFolder("activity_img_dl"));
   EXPECT_EQ(packageCount(), 0);
   EXPECT_FALSE(anyFlagSet());
+}
+
+TEST_F(FlagsWipeTest, ALinkedFolderIsReplacedWithoutTouchingItsTarget) {
+  for (const char* folder : {"unit_zip_dl", "activity_img_dl"}) {
+    fillEverything();
+    testsupport::TempDir outside;
+    outside.write("keep/x.png", "keep");
+    fs::remove_all(dir_.file(folder));
+    fs::create_directory_symlink(outside.file("keep"), dir_.file(folder));
+    EXPECT_TRUE(engine_.clearResourceAndRecord()) << folder;
+    EXPECT_FALSE(fs::is_symlink(dir_.file(folder))) << folder;
+    EXPECT_TRUE(emptyFolder(folder)) << folder;
+    EXPECT_TRUE(fs::exists(outside.file("keep/x.png"))) << folder;
+  }
+}
+
+// Makes the entries of a folder undeletable for the object's lifetime: by taking away its write
+// permission, or for the superuser, who ignores that, by the file system's immutable flag.
+class FlagsUndeletableEntries {
+ public:
+  explicit FlagsUndeletableEntries(const std::string& folder) : folder_(folder) {
+    if (::geteuid() != 0) {
+      locked_ = ::chmod(folder_.c_str(), 0555) == 0;
+      return;
+    }
+    fd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd_ < 0 || ::ioctl(fd_, FS_IOC_GETFLAGS, &flags_) != 0) return;
+    int immutable = flags_ | FS_IMMUTABLE_FL;
+    locked_ = ::ioctl(fd_, FS_IOC_SETFLAGS, &immutable) == 0;
+  }
+  ~FlagsUndeletableEntries() {
+    if (locked_ && fd_ < 0) ::chmod(folder_.c_str(), 0755);
+    if (locked_ && fd_ >= 0) ::ioctl(fd_, FS_IOC_SETFLAGS, &flags_);
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FlagsUndeletableEntries(const FlagsUndeletableEntries&) = delete;
+  FlagsUndeletableEntries& operator=(const FlagsUndeletableEntries&) = delete;
+
+  bool locked() const { return locked_; }
+
+ private:
+  std::string folder_;
+  int fd_ = -1;
+  int flags_ = 0;
+  bool locked_ = false;
+};
+
+TEST_F(FlagsWipeTest, PackagesAreForgottenEvenWhenALaterFolderCannotBeDeleted) {
+  fillEverything();
+  FlagsUndeletableEntries images(dir_.file("activity_img_dl"));
+  if (!images.locked()) GTEST_SKIP() << "the file system cannot keep a folder from deletion";
+
+  EXPECT_FALSE(engine_.clearResourceAndRecord());
+  EXPECT_TRUE(fs::exists(dir_.file("activity_img_dl/topic")));
+  EXPECT_TRUE(emptyFolder("unit_zip_dl"));
+  EXPECT_FALSE(engine_.isUnitZipFileReady(1, 5));
+  EXPECT_EQ(packageCount(), 0);
+  // The wipe stopped before the once-per-session flags.
+  EXPECT_TRUE(anyFlagSet());
 }
 
 TEST_F(FlagsWipeTest, AUserWithoutRowsIsWipedAllTheSame) {
