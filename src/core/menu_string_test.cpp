@@ -38,6 +38,16 @@ TEST_F(MenuStringTest, AddsTheRowOnceAndThenReplacesItsText) {
   EXPECT_EQ(storedMenus(), std::vector<std::string>{"it's the second"});
 }
 
+TEST_F(MenuStringTest, GetAnswersTheStoredMenuOnceOneIsSet) {
+  openUser3Database();
+  std::string menu = "untouched";
+  EXPECT_FALSE(engine_.getMenuString(menu));
+  EXPECT_EQ(menu, "untouched");
+  engine_.setMenuString("<m/>");
+  EXPECT_TRUE(engine_.getMenuString(menu));
+  EXPECT_EQ(menu, "<m/>");
+}
+
 TEST_F(MenuStringTest, CreatesAMissingTable) {
   openUser3Database();
   sql::Table table(engine_.openUserDatabase().getHandle(), "ovt_initializeInfo",
@@ -53,6 +63,8 @@ TEST_F(MenuStringTest, CreatesAMissingTable) {
 TEST_F(MenuStringTest, WithoutUserDoesNothing) {
   engine_.configure(dir_.path(), "", "", "");
   engine_.setMenuString("menu");
+  std::string menu;
+  EXPECT_FALSE(engine_.getMenuString(menu));
   EXPECT_FALSE(engine_.userDatabase().isOpen());
   EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
 }

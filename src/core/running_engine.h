@@ -308,6 +308,9 @@ class RunningEngine {
   // replacing the text of an existing row. Does nothing without a user database
   // (openUserDatabase); a database error leaves the stored menu as it was.
   void setMenuString(const std::string& menu);
+  // Copies the stored menu text into menu and answers true; false, leaving menu untouched, when
+  // none is stored, without a user database or on a database error.
+  bool getMenuString(std::string& menu);
 
   // --- Module values of the login.
 
@@ -623,25 +626,54 @@ class RunningEngine {
                           const std::string& mp3FileUtf8, float fraction);
   bool UpdatePublishDubbingData(int unitId, const std::string& publicName, int publicType);
 
-  // Settings flags and counters in ovt_initializeInfo; wiping the user's resources.
+  // Settings flags and counters: named rows of the current user's ovt_initializeInfo (created
+  // when missing). A marker row holds "true"; only its presence counts. Without a user
+  // database or on a database error each answers false (0 for checkHasQytk, doneNum for
+  // addTrainSpecial) and writes nothing more.
+  // Each call adds another marker row and answers whether it was added.
   bool alreadyShowAnswerTips();
-  bool isShowListentestTips();
   bool alreadyShowListentestTips();
-  bool isShowTestHistoryTips();
   bool alreadyShowTestHistoryTips();
-  bool isShowTestVoiceTips();
   bool alreadyShowTestVoiceTips();
   bool alreadyShowQytkOperationTip();
   bool alreadyOnceExitTest(int testId, int paperId);
+  // True while the tip's marker row is absent.
+  bool isShowListentestTips();
+  bool isShowTestHistoryTips();
+  bool isShowTestVoiceTips();
+  // True when the test's marker row exists.
+  bool isShowTestingJump(int testId);
+  // True when the test's marker row existed; else adds it (one row at most) and answers whether
+  // it was added.
+  bool alreadyTestingOnce(int testId);
+  // Adds doneNum to the unit's stored count (a text read like atoi: 0 when it holds no number),
+  // storing doneNum for a new unit, and answers the stored count; the sum saturates at the int
+  // range. doneNum when nothing could be read, the new count when only the write failed.
+  int addTrainSpecial(int unitId, int doneNum);
+  // True when ovt_activitylist has a row of stageId; false also when the table is missing.
+  bool hasActivity(int stageId);
+  // Gives the one unanswered ovt_evaluationScore row of (testId, paperId) (answer and
+  // resultContent NULL) the two texts, as given, and isUploaded 0. False, changing nothing,
+  // when there is no such row or more than one.
   bool updateAnswerStr(int testId, int paperId, const std::string& answerStrUtf8,
                        const std::string& resultContentUtf8);
-  bool clearResourceAndRecord();
+  // Once per user database (its marker row "clearQytkreocrd"): empties ovt_evaluation,
+  // ovt_evaluationScore and ovt_testTimeInfo and the user's three scheduled-test stamps in
+  // ovt_user, so that the next synchronisation fetches them again. True when done now or
+  // before; false on a failure, which leaves the marker out so the next call wipes again.
   bool clearQytkreocrd();
-  bool isShowTestingJump(int testId);
-  bool alreadyTestingOnce(int testId);
+  // The scheduled tests of ovt_qytklist_view (created when missing) that are open at
+  // localNow() (ftime <= now < etime) and have no undeleted ovt_evaluationScore row.
   int checkHasQytk();
-  bool hasActivity(int stageId);
-  int addTrainSpecial(int unitId, int doneNum);
+  // Empties the current user's catalogue, result, notice, activity and settings tables, the
+  // library tables and ovt_system_ext of the system database, resets the user's stamps and
+  // book selections (textbook, extension and phonics books), deletes and re-creates the
+  // program folder's "unit_zip_dl" and "activity_img_dl" (a missing one counts as deleted),
+  // forgets every unit package and clears the four once-per-session flags. Stops at the first
+  // failure and answers false, leaving what was done before it; the package map is emptied as
+  // soon as the deletion of "unit_zip_dl" has been tried, so no package reads ready once its
+  // files may be gone. False without a user database, deleting nothing.
+  bool clearResourceAndRecord();
 
  private:
   // Configuration and start-up state: written on the main thread before other threads run.
