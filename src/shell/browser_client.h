@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/running_engine.h"
+#include "handlers/engine_holder.h"
 #include "handlers/process_message_delegate.h"
 #include "platform/cef_browser.h"
 #include "platform/cef_client.h"
@@ -32,7 +33,8 @@ class BrowserClient : public CefClient,
                       public CefLifeSpanHandler,
                       public CefLoadHandler,
                       public CefRequestHandler,
-                      public CefJSDialogHandler {
+                      public CefJSDialogHandler,
+                      public handlers::EngineHolder {
  public:
   // Registers the message handlers. engine supplies the debug and online flags, the program
   // folder, the file-type detector and the single-sign-on token store; it must outlive the
@@ -40,6 +42,9 @@ class BrowserClient : public CefClient,
   explicit BrowserClient(core::RunningEngine& engine = core::RunningEngine::instance());
   BrowserClient(const BrowserClient&) = delete;
   BrowserClient& operator=(const BrowserClient&) = delete;
+
+  // The engine given to the constructor; the message handlers work on it.
+  core::RunningEngine& engine() override { return engine_; }
 
   // The main window: the main browser's window lives in it and it hears WM_SIZE once that
   // browser exists; the title-bar button handler posts its commands to it. Set once, right
