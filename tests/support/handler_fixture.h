@@ -1,11 +1,9 @@
 #pragma once
-// The frame of the message handler tests: WebApiFixture (loopback server, temporary program
-// folder, the test's engine pointed at the server) with a running browser engine stand-in
-// (the test's thread is UI), a client over the test's engine that offers each message to the
-// handlers the test registers, a browser of that client and a recorder of the answers that
-// reach the renderer. A user is logged in: rows in ovt_user and ovt_user_ext (so the time
-// stamps can be stored), the user database open, session key kHandlerTestSessionKey. Test
-// thread only.
+// The frame of the message handler tests: LoggedInWebApiFixture (loopback server, temporary
+// program folder, the test's engine pointed at the server, a user logged in) with a running
+// browser engine stand-in (the test's thread is UI), a client over the test's engine that
+// offers each message to the handlers the test registers, a browser of that client and a
+// recorder of the answers that reach the renderer. Test thread only.
 
 #include <gtest/gtest.h>
 
@@ -14,8 +12,6 @@
 #include <vector>
 
 #include "core/running_engine.h"
-#include "core/user_database.h"
-#include "db/record_set.h"
 #include "handlers/engine_holder.h"
 #include "handlers/process_message_delegate.h"
 #include "platform/cef_browser.h"
@@ -27,9 +23,6 @@
 #include "tests/support/web_api_fixture.h"
 
 namespace testsupport {
-
-inline constexpr int kHandlerTestUserId = 1001;
-inline constexpr int64_t kHandlerTestSessionKey = 42;
 
 // A client of the test's engine that offers each message to its handlers in turn until one
 // takes it, as the program's browser client does.
@@ -54,24 +47,15 @@ class HandlerTestClient : public CefClient, public handlers::EngineHolder {
   handlers::ProcessMessageDelegateSet delegates_;
 };
 
-class HandlerFixture : public WebApiFixture {
- protected:
-  HandlerFixture() {
-    sql::Database& system = engine_.openSystemDatabase();
-    const std::string id = std::to_string(kHandlerTestUserId);
-    sql::RecordSet(system.getHandle())
-        .query("insert into ovt_user (userId, username) values (" + id +
-               ", 'u'); insert into ovt_user_ext (userId) values (" + id + ")");
-    engine_.switchUser(kHandlerTestUserId);
-    engine_.setSessionKey(kHandlerTestSessionKey);
-    engine_.loggedIn = true;
-    EXPECT_TRUE(engine_.openUserDatabase().isOpen());
-  }
+// One answer that reached the renderer: its name as UTF-8 and its arguments.
+struct HandlerAnswer {
+  std::string name;
+  CefRefPtr<CefListValue> arguments;
+};
 
-  // Runs text (complete SQL) on the current user's database.
-  void execUser(const std::string& text) {
-    sql::RecordSet(engine_.openUserDatabase().getHandle()).query(text);
-  }
+class HandlerFixture : public LoggedInWebApiFixture {
+ protected:
+  handlers::ProcessMessageDelegateSet& delegates() { return client_->delegates(); }
 
   // Sends a message named name (UTF-8) from the page side of the browser, as a page's
   // sendMessage does, and lets every engine thread finish what follows.
@@ -82,11 +66,11 @@ class HandlerFixture : public WebApiFixture {
     platform::RunUntilIdle();
   }
 
-  // The answers that reached the renderer so far, in order: (name as UTF-8, arguments).
-  std::vector<std::pair<std::string, CefRefPtr<CefListValue>>> answers() const {
-    std::vector<std::pair<std::string, CefRefPtr<CefListValue>>> found;
+  // The answers that reached the renderer so far, in order.
+  std::vector<HandlerAnswer> answers() const {
+    std::vector<HandlerAnswer> found;
     for (const platform::RendererMessageRecorder::Message& m : recorder_.messages()) {
-      found.emplace_back(platform::WideToMultiByte(platform::CodePage::kUtf8, m.name), m.arguments);
+      found.push_back({platform::WideToMultiByte(platform::CodePage::kUtf8, m.name), m.arguments});
     }
     return found;
   }
