@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,7 @@ struct PagedStopCase {
   std::string name;
   SecondPage second;
 };
+void PrintTo(const PagedStopCase& c, std::ostream* os) { *os << c.name; }
 
 class PagedSyncStopTest : public PagedSyncTest,
                           public ::testing::WithParamInterface<PagedStopCase> {};

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,7 @@ struct SyncListCase {
   SyncStampGetter getStamp;
   SyncStampSetter setStamp;
 };
+void PrintTo(const SyncListCase& c, std::ostream* os) { *os << c.name; }
 
 class SyncListHandlerTest : public SyncHandlerTest,
                             public ::testing::WithParamInterface<SyncListCase> {};

@@ -82,6 +82,15 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      "ovtInterface/teacherAction/getVersion.do?cityId=310100&username=t01",
                      "opt_connect_timeout:2 opt_timeout:4"},
+        EndpointCase{
+            "TeacherGetVersionEncoded", true,
+            [](const std::string& base, core::RunningEngine& engine) {
+              auto request = std::make_unique<TeacherGetVersionRequest>(base, engine);
+              request->setParams("31#0", "t&debug=true");
+              return request;
+            },
+            "ovtInterface/teacherAction/getVersion.do?cityId=31%230&username=t%26debug%3Dtrue",
+            "opt_connect_timeout:2 opt_timeout:4"},
         EndpointCase{"GetKeyWord", false,
                      [](const std::string& base, core::RunningEngine& engine) {
                        auto request = std::make_unique<GetKeyWordRequest>(base, engine);
@@ -105,6 +114,14 @@ INSTANTIATE_TEST_SUITE_P(
                        return request;
                      },
                      "index.do?action=modifyUnitList&timestamp=20240101000000",
+                     "opt_connect_timeout:2 opt_timeout:4"},
+        EndpointCase{"ModifyUnitListEncoded", false,
+                     [](const std::string& base, core::RunningEngine& engine) {
+                       auto request = std::make_unique<ModifyUnitListRequest>(base, engine);
+                       request->setTimestamp("2024 01+01&x");
+                       return request;
+                     },
+                     "index.do?action=modifyUnitList&timestamp=2024%2001%2B01%26x",
                      "opt_connect_timeout:2 opt_timeout:4"},
         EndpointCase{
             "ModifyUnitListEmptyStamp", false,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <type_traits>
 
@@ -44,6 +45,7 @@ struct PagedReplyCase {
   int pages;
   std::string stamp;
 };
+void PrintTo(const PagedReplyCase& c, std::ostream* os) { *os << c.name; }
 
 class PagedReplyTest : public PagedSaverTest,
                        public ::testing::WithParamInterface<PagedReplyCase> {};
