@@ -264,6 +264,25 @@ std::string UrlEncodeHigh(const std::string& text) {
   return out;
 }
 
+std::string EncodeQueryValue(const std::string& text, bool inUrl) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    const bool special = c == '%' || c == '&' || c == '+' || c == '=' || c == '#' || byte < 0x20 ||
+                         byte == 0x7F || (inUrl && c == ' ');
+    if (special) {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 bool ParseDateTime14(const std::string& text, int64_t& out) {
   if (text.size() != 14) return false;
   auto field = [&text](size_t at, size_t length) {

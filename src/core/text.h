@@ -86,6 +86,12 @@ void JsStringEscape(std::string& text);
 // every other byte kept, "%" and "&" included.
 std::string UrlEncodeHigh(const std::string& text);
 
+// A text as the value of a query item or form field: "%", "&", "+", "=", "#", the control
+// bytes (below 0x20, and 0x7F) and, when inUrl, the space become "%" and two upper-case hex
+// digits; every other byte is kept, so digits, letters and bytes of 0x80 and above pass
+// unchanged. The server reads the value back exactly as given.
+std::string EncodeQueryValue(const std::string& text, bool inUrl);
+
 // --- Dates in the process's local time; a 14-digit text is YYYYMMDDhhmmss.
 
 // Reads a 14-byte text as local time with daylight-saving time off into seconds since 1970.

@@ -283,6 +283,27 @@ TEST(UrlEncodeHigh, Cases) {
   for (const auto& [text, encoded] : cases) EXPECT_EQ(UrlEncodeHigh(text), encoded) << text;
 }
 
+TEST(EncodeQueryValue, Cases) {
+  struct Case {
+    std::string text;
+    bool inUrl;
+    std::string encoded;
+  };
+  const Case cases[] = {
+      {"20240101120000", true, "20240101120000"},
+      {"aZ09-_.~:/?@!$'()*,;", true, "aZ09-_.~:/?@!$'()*,;"},
+      {"a&b=c+d#e%f", true, "a%26b%3Dc%2Bd%23e%25f"},
+      {"a b", true, "a%20b"},
+      {"a b", false, "a b"},
+      {std::string("\x01\t\n\x7F\0x", 6), false, "%01%09%0A%7F%00x"},
+      {"\xD6\xD0\x5C", true, "\xD6\xD0\x5C"},
+      {"", true, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EncodeQueryValue(c.text, c.inUrl), c.encoded) << c.text << " inUrl " << c.inUrl;
+  }
+}
+
 // Tests run with TZ=Asia/Shanghai (UTC+8, no daylight-saving time).
 TEST(ParseDateTime14, Cases) {
   struct Case {

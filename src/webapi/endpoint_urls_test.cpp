@@ -1,4 +1,5 @@
-// The address and time-outs every clock, version, keyword, menu and unit-change request uses.
+// The address and time-outs every clock, version, keyword, menu, unit-change and paged list
+// request uses.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,21 +10,41 @@
 
 #include "tests/support/case_name.h"
 #include "tests/support/web_api_fixture.h"
+#include "webapi/film_track_list_new_request.h"
+#include "webapi/get_exam_question_exist_book_request.h"
 #include "webapi/get_key_word_request.h"
+#include "webapi/get_paper_result_list_request.h"
 #include "webapi/get_pc_menu_request.h"
 #include "webapi/get_version_request.h"
 #include "webapi/modify_unit_list_request.h"
+#include "webapi/paper_list_request.h"
+#include "webapi/part_list_request.h"
+#include "webapi/task_list_request.h"
+#include "webapi/task_remark_request.h"
 #include "webapi/teacher_get_version_request.h"
+#include "webapi/test_list_request.h"
 
 namespace webapi {
 namespace {
 
 using ::testing::MatchesRegex;
 
+// A paged request of class Request for page pageNum with the stored stamp.
+template <typename Request>
+std::function<std::unique_ptr<RequestBase>(const std::string&, core::RunningEngine&)> PagedEndpoint(
+    std::string stamp, std::string pageNum) {
+  return [stamp, pageNum](const std::string& base, core::RunningEngine& engine) {
+    auto request = std::make_unique<Request>(base, engine);
+    request->setPaging("42", stamp, pageNum);
+    return request;
+  };
+}
+
 struct EndpointCase {
   std::string name;
   bool secondServer;  // built on the second server base URL, else the API server's
-  std::function<std::unique_ptr<ApiRequest>(const std::string&, core::RunningEngine&)> make;
+  // The request; RequestBase so that both base classes fit.
+  std::function<std::unique_ptr<RequestBase>(const std::string&, core::RunningEngine&)> make;
   std::string target;    // what follows the base URL
   std::string timeouts;  // as the log line shows them
 };
@@ -34,7 +55,7 @@ class EndpointUrlTest : public testsupport::WebApiFixture,
 TEST_P(EndpointUrlTest, SendsItsExactAddressWithItsTimeouts) {
   const EndpointCase& c = GetParam();
   const std::string base = c.secondServer ? secondBaseUrl() : server_.baseUrl();
-  std::unique_ptr<ApiRequest> request = c.make(base, engine_);
+  std::unique_ptr<RequestBase> request = c.make(base, engine_);
   ::testing::internal::CaptureStderr();
   // No route: the 404 still completes the transfer.
   EXPECT_TRUE(request->get());
@@ -61,6 +82,15 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      "ovtInterface/teacherAction/getVersion.do?cityId=310100&username=t01",
                      "opt_connect_timeout:2 opt_timeout:4"},
+        EndpointCase{
+            "TeacherGetVersionEncoded", true,
+            [](const std::string& base, core::RunningEngine& engine) {
+              auto request = std::make_unique<TeacherGetVersionRequest>(base, engine);
+              request->setParams("31#0", "t&debug=true");
+              return request;
+            },
+            "ovtInterface/teacherAction/getVersion.do?cityId=31%230&username=t%26debug%3Dtrue",
+            "opt_connect_timeout:2 opt_timeout:4"},
         EndpointCase{"GetKeyWord", false,
                      [](const std::string& base, core::RunningEngine& engine) {
                        auto request = std::make_unique<GetKeyWordRequest>(base, engine);
@@ -85,12 +115,47 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      "index.do?action=modifyUnitList&timestamp=20240101000000",
                      "opt_connect_timeout:2 opt_timeout:4"},
+        EndpointCase{"ModifyUnitListEncoded", false,
+                     [](const std::string& base, core::RunningEngine& engine) {
+                       auto request = std::make_unique<ModifyUnitListRequest>(base, engine);
+                       request->setTimestamp("2024 01+01&x");
+                       return request;
+                     },
+                     "index.do?action=modifyUnitList&timestamp=2024%2001%2B01%26x",
+                     "opt_connect_timeout:2 opt_timeout:4"},
         EndpointCase{
             "ModifyUnitListEmptyStamp", false,
             [](const std::string& base, core::RunningEngine& engine) {
               return std::make_unique<ModifyUnitListRequest>(base, engine);
             },
-            "index.do?action=modifyUnitList&timestamp=", "opt_connect_timeout:2 opt_timeout:4"}),
+            "index.do?action=modifyUnitList&timestamp=", "opt_connect_timeout:2 opt_timeout:4"},
+        EndpointCase{"TaskList", false, PagedEndpoint<TaskListRequest>("", "0"),
+                     "index.do?action=tasklist&sessionKey=42&timestamp=&pageNum=0",
+                     "opt_connect_timeout:6 opt_timeout:20"},
+        EndpointCase{"TaskRemark", false, PagedEndpoint<TaskRemarkRequest>("20240101", "1"),
+                     "index.do?action=taskremark&sessionKey=42&timestamp=20240101&pageNum=1",
+                     "opt_connect_timeout:6 opt_timeout:20"},
+        EndpointCase{
+            "PaperList", false, PagedEndpoint<PaperListRequest>("a b&c=d#e", "2"),
+            "index.do?action=paperlist&sessionKey=42&timestamp=a%20b%26c%3Dd%23e&pageNum=2",
+            "opt_connect_timeout:6 opt_timeout:20"},
+        EndpointCase{"FilmTrackListNew", false, PagedEndpoint<FilmTrackListNewRequest>("t", "0"),
+                     "index.do?action=filmtracklist_new&sessionKey=42&timestamp=t&pageNum=0",
+                     "opt_connect_timeout:6 opt_timeout:20"},
+        EndpointCase{"PartList", false, PagedEndpoint<PartListRequest>("t", "0"),
+                     "index.do?action=partlist&sessionKey=42&timestamp=t&pageNum=0",
+                     "opt_connect_timeout:6 opt_timeout:20"},
+        EndpointCase{"GetPaperResultList", false,
+                     PagedEndpoint<GetPaperResultListRequest>("t", "0"),
+                     "index.do?action=getPaperResultList&sessionKey=42&timestamp=t&pageNum=0",
+                     "opt_connect_timeout:6 opt_timeout:20"},
+        EndpointCase{"TestList", false, PagedEndpoint<TestListRequest>("t", "0"),
+                     "index.do?action=testlist&sessionKey=42&timestamp=t&pageNum=0",
+                     "opt_connect_timeout:6 opt_timeout:20"},
+        EndpointCase{"GetExamQuestionExistBook", true,
+                     PagedEndpoint<GetExamQuestionExistBookRequest>("t", "3"),
+                     "ovtInterface/action/getExamQuestionExistBook.do",
+                     "opt_connect_timeout:6 opt_timeout:20"}),
     testsupport::CaseName<EndpointCase>);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/text.h"
 #include "db/text_constants.h"
 
 namespace webapi {
@@ -12,7 +13,8 @@ ModifyUnitListRequest::ModifyUnitListRequest(std::string baseUrl, core::RunningE
 void ModifyUnitListRequest::setTimestamp(const std::string& timestamp) { timestamp_ = timestamp; }
 
 std::string ModifyUnitListRequest::url() {
-  return baseUrl() + sql::kActionModifyUnitList + "&timestamp=" + timestamp_;
+  return baseUrl() + sql::kActionModifyUnitList +
+         "&timestamp=" + core::EncodeQueryValue(timestamp_, true);
 }
 
 std::string ModifyUnitListRequest::replyTimestamp() {

@@ -18,7 +18,8 @@ class ModifyUnitListRequest : public ApiRequest {
 
   void setTimestamp(const std::string& timestamp);
 
-  // base URL + "index.do?action=modifyUnitList&timestamp=" + the time stamp as it is.
+  // base URL + "index.do?action=modifyUnitList&timestamp=" + the time stamp encoded as a query
+  // value (digits and letters pass unchanged).
   std::string url() override;
 
   // The reply's string "timestamp" when isResultOk(); else the empty text.

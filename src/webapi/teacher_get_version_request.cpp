@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "core/text.h"
 #include "db/text_constants.h"
 
 namespace webapi {
@@ -16,7 +17,9 @@ void TeacherGetVersionRequest::setParams(const std::string& cityId, const std::s
 }
 
 std::string TeacherGetVersionRequest::url() {
-  return baseUrl() + sql::kOvtTeacherGetVersion + "?cityId=" + cityId_ + "&username=" + username_;
+  return baseUrl() + sql::kOvtTeacherGetVersion +
+         "?cityId=" + core::EncodeQueryValue(cityId_, true) +
+         "&username=" + core::EncodeQueryValue(username_, true);
 }
 
 std::string TeacherGetVersionRequest::parseVersion(std::string& remark, std::string& updateUrl,

@@ -19,7 +19,7 @@ class TeacherGetVersionRequest : public ApiRequest {
   void setParams(const std::string& cityId, const std::string& username);
 
   // base URL + "ovtInterface/teacherAction/getVersion.do?cityId=" + cityId + "&username=" +
-  // username, the values inserted as they are.
+  // username, each value encoded as a query value (digits and letters pass unchanged).
   std::string url() override;
 
   // The reply's "versionNo" when isResultOk() and "versionNo", "remark", "updateUrl" and

@@ -12,6 +12,9 @@
 
 #include "core/codecs.h"
 #include "core/running_engine.h"
+#include "core/user_database.h"
+#include "db/field.h"
+#include "db/record_set.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 
@@ -52,6 +55,41 @@ class WebApiFixture : public TestServerFixture {
 
  private:
   std::string savedKey_;
+};
+
+inline constexpr int kTestUserId = 1001;
+inline constexpr int64_t kTestSessionKey = 42;
+
+// WebApiFixture with a user logged in: rows in ovt_user and ovt_user_ext (so the list time
+// stamps can be stored), the user database open and the session key kTestSessionKey.
+class LoggedInWebApiFixture : public WebApiFixture {
+ protected:
+  LoggedInWebApiFixture() {
+    const std::string id = std::to_string(kTestUserId);
+    sql::RecordSet(engine_.openSystemDatabase().getHandle())
+        .query("insert into ovt_user (userId, username) values (" + id +
+               ", 'u'); insert into ovt_user_ext (userId) values (" + id + ")");
+    engine_.switchUser(kTestUserId);
+    engine_.setSessionKey(kTestSessionKey);
+    engine_.loggedIn = true;
+    EXPECT_TRUE(engine_.openUserDatabase().isOpen());
+  }
+
+  // Runs text (complete SQL) on the current user's database.
+  void execUser(const std::string& text) {
+    sql::RecordSet(engine_.openUserDatabase().getHandle()).query(text);
+  }
+
+  // The column x of query's rows on the user database, joined by ";" in the order the query
+  // gives; null values as "NULL"; empty when there is no row.
+  std::string userRows(const std::string& query) {
+    static const sql::Field kRowsColumn[] = {sql::Field("x", sql::FieldType::kText),
+                                             sql::Field(sql::FieldUse::kEnd)};
+    sql::RecordSet rows(engine_.openUserDatabase().getHandle(), kRowsColumn);
+    rows.query("select group_concat(ifnull(x, 'NULL'), ';') from (" + query + ")");
+    const sql::Value* value = rows.firstValue();
+    return value == nullptr ? std::string() : value->asString();
+  }
 };
 
 }  // namespace testsupport
