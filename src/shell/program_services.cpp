@@ -1,6 +1,6 @@
 #include "shell/program_services.h"
 
-#include "speech/eval_engine.h"
+#include "speech/engine/eval_engine.h"
 #include "webapi/modify_unit_list_request.h"
 #include "webapi/ping_request.h"
 
@@ -23,6 +23,10 @@ bool ProgramServices::fetchModifiedUnits(const std::string& timestamp, std::vect
   return true;
 }
 
-void ProgramServices::releaseEvalEngine() { speech::EvalEngineRelease(); }
+// Inside a session, so that a page or handler still scoring finishes before the model goes.
+void ProgramServices::releaseEvalEngine() {
+  speech::EngineSession session;
+  speech::EvalEngineRelease();
+}
 
 }  // namespace shell

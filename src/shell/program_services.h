@@ -22,7 +22,7 @@ class ProgramServices : public core::EngineServices {
   // One ModifyUnitListRequest carrying timestamp.
   bool fetchModifiedUnits(const std::string& timestamp, std::vector<int>& unitIds,
                           std::string& replyTimestamp) override;
-  // EvalEngineRelease.
+  // EvalEngineRelease inside an engine session: waits for a session another thread holds.
   void releaseEvalEngine() override;
 
  private:

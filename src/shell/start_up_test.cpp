@@ -13,6 +13,8 @@
 #include "db/database.h"
 #include "platform/cef_browser.h"
 #include "shell/program_services.h"
+#include "speech/engine/eval_engine.h"
+#include "speech/engine/tone_engine_fixture.h"
 #include "tests/support/case_name.h"
 #include "tests/support/job_gate.h"
 #include "tests/support/web_api_fixture.h"
@@ -266,6 +268,19 @@ TEST_F(StartUpTest, ShutDownAfterAStartAndAgain) {
   EXPECT_FALSE(engine_.systemDatabase().isOpen());
   EXPECT_FALSE(engine_.addDownloadJob(
       "down", nullptr, [](int) {}, 0, 0, "", ""));
+}
+
+// The speech engine a login started goes with the shutdown, so that a new start loads afresh.
+TEST_F(StartUpTest, ShutDownReleasesTheSpeechEngine) {
+  const std::string model = programFolder_.file("qvdhmms.dll");
+  ASSERT_TRUE(speech::WriteToneModel(model));
+  speech::EvalEngineRelease();
+  ASSERT_EQ(speech::EvalEngineInit(model, ""), 0);
+  startUp();
+  engine_.evalEngineStarted = true;
+  engine_.shutDown();
+  EXPECT_EQ(speech::EvalEngineInit(model, ""), 0);
+  speech::EvalEngineRelease();
 }
 
 }  // namespace
