@@ -3,6 +3,8 @@
 #include <sndfile.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -25,6 +27,25 @@ struct FileCloser {
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace
+
+bool StaysInside(std::string relativePath) {
+  std::replace(relativePath.begin(), relativePath.end(), '\\', '/');
+  if (relativePath.empty() || relativePath[0] == '/') return false;
+  if (relativePath.size() >= 2 && std::isalpha(static_cast<unsigned char>(relativePath[0])) &&
+      relativePath[1] == ':') {
+    return false;
+  }
+  size_t start = 0;
+  for (;;) {
+    size_t end = relativePath.find('/', start);
+    if (relativePath.compare(start, end == std::string::npos ? std::string::npos : end - start,
+                             "..") == 0) {
+      return false;
+    }
+    if (end == std::string::npos) return true;
+    start = end + 1;
+  }
+}
 
 bool IsDirectory(const std::string& path) {
   struct stat st;

@@ -8,6 +8,10 @@
 
 namespace core {
 
+// True when relativePath, joined to a folder, cannot lead out of it: read with "\" as "/", it is
+// not empty, not absolute, starts with no drive letter and has no ".." part.
+bool StaysInside(std::string relativePath);
+
 // True when path exists and is a folder.
 bool IsDirectory(const std::string& path);
 

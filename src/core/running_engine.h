@@ -595,7 +595,13 @@ class RunningEngine {
   // Removes every unit's callbacks of context (its page has gone). Answers true.
   bool RemoveAllUzfDownloadCallback(CefRefPtr<CefV8Context> context);
 
-  // Playlists and the listening, lexicon and grammar item libraries.
+  // Playlists of the current user's database (ovt_playlist, ovt_playwavlist). Texts are ANSI;
+  // ids reach the conditions as SQL literals. Each answers false for a failed argument check, no
+  // user database, a missing table or an sql::Exception; otherwise true, also when no row
+  // matched. NewPlayList adds the list and copies clonedPlayListId's entries (when not empty)
+  // under new keys. AddWavToPlayList stores wavUrl's file name after finding it in
+  // unit_zip_dl/unitType/unitId (false without writing when it is not there; unitId > 0,
+  // unitType >= 0); flag 0 first removes the list's entry of that unit. keyId must be > 0.
   bool NewPlayList(const std::string& playListId, const std::string& playListName,
                    const std::string& clonedPlayListId);
   bool AddWavToPlayList(const std::string& playListId, int unitId, int unitType,
@@ -604,17 +610,26 @@ class RunningEngine {
   bool DelWavFromPlayList(int keyId);
   bool RenamePlayList(const std::string& playListId, const std::string& playListName);
   bool ClearPlayList(const std::string& playListId);
+  // The listening, lexicon and grammar item libraries of the system database; the members of a
+  // triple differ only by their tables. hitCount*: adds 1 to the item's hitCount (NULL as 0);
+  // false for an unknown _ID or any failure.
   bool hitCountLstLibItem(int libItemId);
   bool hitCountLexLibItem(int libItemId);
   bool hitCountGramLibItem(int libItemId);
+  // Whether unit_zip_dl/dlZipPath holds the marker "__ovt__"; false for a path that is empty,
+  // absolute or holds a ".." part.
   bool isWordExUnitZipFileReady(const std::string& dlZipPathUtf8);
-  // JSON lists; "[]" when there is nothing or on failure.
+  // JSON lists in the ANSI code page; "[]" when there is nothing or on failure. *LibsInfo: the
+  // libraries of the user's grade not yet downloaded; *ItemsInfo: the items of every library
+  // whose current content has not been downloaded.
   std::string getNeedDownloadLstLibsInfo();
   std::string getNeedDownloadLstItemsInfo();
   std::string getNeedDownloadLexLibsInfo();
   std::string getNeedDownloadLexItemsInfo();
   std::string getNeedDownloadGramLibsInfo();
   std::string getNeedDownloadGramItemsInfo();
+  // The current items of the downloaded libraries of the user's grade; 0 without a grade code
+  // and on failure.
   int getLstlibItemsCountForUser();
   int getLexlibItemsCountForUser();
   int getGramlibItemsCountForUser();
