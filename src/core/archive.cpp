@@ -7,7 +7,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -117,26 +116,6 @@ bool HasGzipMagic(const std::string& bytes) {
 // First guess of the inflated size: ten times the file, within the limit.
 size_t InflatedSizeGuess(size_t fileSize, size_t maxBytes) {
   return std::max<size_t>(1, fileSize > maxBytes / 10 ? maxBytes : fileSize * 10);
-}
-
-// An entry name stays below the destination unless, read with "\" as "/", it is absolute,
-// starts with a drive letter or has a ".." part.
-bool StaysInside(std::string name) {
-  std::replace(name.begin(), name.end(), '\\', '/');
-  if (name.empty() || name[0] == '/') return false;
-  if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') {
-    return false;
-  }
-  size_t start = 0;
-  for (;;) {
-    size_t end = name.find('/', start);
-    if (name.compare(start, end == std::string::npos ? std::string::npos : end - start, "..") ==
-        0) {
-      return false;
-    }
-    if (end == std::string::npos) return true;
-    start = end + 1;
-  }
 }
 
 struct ZipCloser {
