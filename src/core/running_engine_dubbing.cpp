@@ -21,6 +21,7 @@
 #include "db/schema.h"
 #include "db/table.h"
 #include "db/text_constants.h"
+#include "db/value.h"
 #include "platform/uuid.h"
 
 namespace core {
