@@ -140,6 +140,7 @@ bool CommandRunner::buildDubbingMixCommand(const std::string& background, const 
 }
 
 bool CommandRunner::run() {
+  exitCode_ = -1;
   if (arguments_.empty()) return false;
   std::string workingFolder;
   {
@@ -150,7 +151,10 @@ bool CommandRunner::run() {
   platform::ChildProcess tool;
   if (!tool.start(arguments_, workingFolder)) return false;
   const int64_t timeoutMs = timeoutSeconds_ > 0 ? int64_t{timeoutSeconds_} * 1000 : 0;
-  if (tool.wait(timeoutMs) == platform::ChildProcess::WaitResult::kExited) return true;
+  if (tool.wait(timeoutMs) == platform::ChildProcess::WaitResult::kExited) {
+    exitCode_ = tool.exitCode();
+    return true;
+  }
   // A tool still running at the time-out would go on writing an output the caller has given
   // up on; it goes, with everything it started.
   tool.kill();

@@ -30,10 +30,14 @@ class CommandRunner {
                               const std::string& video, const std::string& output);
 
   // Runs the prepared command in the working folder, its output discarded, and waits for it.
-  // True when the tool ended within the time-out, whatever its exit code. False without a
-  // command, when the tool cannot be started, or at the time-out, when the tool and anything
-  // it started are killed before run() returns.
+  // True when the tool ended within the time-out, whatever its exit code (see exitCode()).
+  // False without a command, when the tool cannot be started, or at the time-out, when the tool
+  // and anything it started are killed before run() returns.
   bool run();
+
+  // The exit code of the tool after run() answered true (128 + the signal number for a tool
+  // ended by a signal); -1 before that and after a run that answered false.
+  int exitCode() const { return exitCode_; }
 
   // The prepared command as one line, each path in double quotes (for logs); empty when none.
   const std::string& commandLine() const { return commandLine_; }
@@ -42,6 +46,7 @@ class CommandRunner {
 
  private:
   int timeoutSeconds_;
+  int exitCode_ = -1;
   std::string commandLine_;
   std::vector<std::string> arguments_;
 };

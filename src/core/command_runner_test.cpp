@@ -210,20 +210,23 @@ TEST_F(CommandRunnerTest, AToolThatEndsInTimeCountsWhateverItsExitCode) {
     const char* what;
     const char* body;
     int timeout;
+    int exitCode;
   };
   const std::vector<Case> cases = {
-      {"exit 0", "exit 0\n", 5},
-      {"exit 1", "exit 1\n", 5},
-      {"killed by a signal", "kill -9 $$\n", 5},
-      {"chatty", "head -c 1000000 /dev/zero; head -c 1000000 /dev/zero >&2\n", 30},
+      {"exit 0", "exit 0\n", 5, 0},
+      {"exit 1", "exit 1\n", 5, 1},
+      {"killed by a signal", "kill -9 $$\n", 5, 128 + SIGKILL},
+      {"chatty", "head -c 1000000 /dev/zero; head -c 1000000 /dev/zero >&2\n", 30, 0},
       // Time-out 0 waits for the end, however long it takes.
-      {"no time-out", "sleep 1; echo done > done.txt\n", 0},
+      {"no time-out", "sleep 1; echo done > done.txt\n", 0, 0},
   };
   for (const Case& c : cases) {
     InstallTool(c.body);
     CommandRunner runner(c.timeout);
     ASSERT_TRUE(Build(&runner, dir_.file("temp/out.webm")));
+    EXPECT_EQ(runner.exitCode(), -1) << c.what;
     EXPECT_TRUE(runner.run()) << c.what;
+    EXPECT_EQ(runner.exitCode(), c.exitCode) << c.what;
   }
   EXPECT_EQ(Read("ffmpeg/done.txt"), "done\n");
 }
@@ -250,6 +253,7 @@ TEST_F(CommandRunnerTest, AToolStillRunningAtTheTimeOutIsKilledWithWhatItStarted
   CommandRunner runner(1);
   ASSERT_TRUE(Build(&runner, dir_.file("temp/out.webm")));
   EXPECT_FALSE(runner.run());
+  EXPECT_EQ(runner.exitCode(), -1);
 
   const pid_t pid = static_cast<pid_t>(std::stol(Read("ffmpeg/pid.txt")));
   ASSERT_GT(pid, 1);

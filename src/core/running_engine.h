@@ -634,11 +634,42 @@ class RunningEngine {
   int getLexlibItemsCountForUser();
   int getGramlibItemsCountForUser();
 
-  // Recording joins and dubbing publishing.
+  // Recording joins, dubbing video and dubbing publishing. Texts in the ANSI code page unless
+  // named Utf8.
+
+  // Joins the WAV pieces of fileList, each looked up by its file name in the unit folder
+  // unit_zip_dl/<unitType>/<unitId>, into the file destFile of that folder: their 16-bit
+  // samples one after another under a 16000 Hz two-channel WAV header. Missing or unreadable
+  // pieces add nothing. True when the file was written, or already existed (it is left as it
+  // is). False for an empty list, a destFile that is not one file name, a missing unit folder,
+  // when no piece added a sample, or when the file cannot be written. Renderer thread.
   bool JoinWavFiles(int unitId, int unitType, const std::vector<std::string>& fileList,
                     const std::string& destFile);
+  // The work of "JsExt.MixedMp3ToMp4" (FILE thread): the video tool mixes the film unit's
+  // background audio (wavUrl) and the learner's voice (recordFile: temp/<name>.wav, encoded to
+  // MP3 first, or film_wav_dl/<name>.mp3) under its video (playUrl) into temp/<UUID>.webm.
+  // wavUrl and playUrl are taken from the unit's list.xml when either is empty. Answers
+  // "../temp/<UUID>.webm"; "" when unitType is not 13, recordFile is empty or not a "wav" or
+  // "mp3" name, a name is missing or leads out of the unit folder, an input file is missing, or
+  // the tool cannot be started, ends with another code than 0, outlives the time-out or leaves
+  // no output. One composition runs at a time; preparing one deletes the previous output.
+  std::string mixDubbingVideo(int unitId, int unitType, const std::string& recordFile,
+                              const std::string& wavUrl, const std::string& playUrl);
+  // How long mixDubbingVideo waits for the video tool, 30 seconds unless a test shortened it.
+  void setDubbingMixTimeoutSeconds(int seconds);
+  // Publishes the recording named by the second of the five "@"-separated fields of
+  // mp3FileUtf8: encodes temp/<uuid>.wav (or copies blank.mp3 when it is missing) as
+  // "<uuid>@<user id>@<mp3File>.mp3" into the emptied upload folder task_wav_up/<uuid> and,
+  // unless one is there, copies it into film_wav_dl; then inserts or updates the user's
+  // ovt_filmsharedtrack row of unitId as ready and not published. True when the row was
+  // written, with or without a file. False, with nothing created or deleted, unless there are
+  // exactly five non-empty fields, the second a UUID and none holding "/" or "\"; false, with
+  // the files made, without an open user database or on a database error. Renderer thread.
   bool PublishDubbingData(int unitId, const std::string& publicName, int publicType,
                           const std::string& mp3FileUtf8, float fraction);
+  // Gives the user's ovt_filmsharedtrack row of unitId the new title and type and the local
+  // time, and makes it wait to be sent again (isPublished 0, isReady 1, isDel 0). False when
+  // there is no such row, no open user database, or on a database error.
   bool UpdatePublishDubbingData(int unitId, const std::string& publicName, int publicType);
 
   // Settings flags and counters: named rows of the current user's ovt_initializeInfo (created
@@ -701,6 +732,8 @@ class RunningEngine {
 
   // localNow() fixed by a test; 0 while the computer's clock runs it.
   std::atomic<int64_t> fixedLocalNow_{0};
+  // How long mixDubbingVideo waits for the video tool.
+  std::atomic<int> dubbingMixTimeoutSeconds_{30};
 
   // The parts, made by the constructor and kept until the destructor. Each part's header says
   // which lock guards what.

@@ -1,6 +1,7 @@
 #pragma once
-// MixedMp3ToMp4Handler: takes "JsExt.MixedMp3ToMp4" but answers nothing yet; its work arrives
-// later.
+// MixedMp3ToMp4Handler: takes "JsExt.MixedMp3ToMp4" but answers nothing yet. Waiting for the
+// browser-side speech handlers, which will run RunningEngine::mixDubbingVideo on FILE with the
+// message's five arguments and answer the page with its text.
 
 #include "db/text_constants.h"
 #include "handlers/pending_handler.h"
