@@ -63,24 +63,6 @@ int64_t GetFileSize64(const std::string& path) {
   return static_cast<int64_t>(st.st_size);
 }
 
-bool StaysInside(std::string path) {
-  std::replace(path.begin(), path.end(), '\\', '/');
-  if (path.empty() || path[0] == '/') return false;
-  if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') {
-    return false;
-  }
-  size_t start = 0;
-  for (;;) {
-    size_t end = path.find('/', start);
-    if (path.compare(start, end == std::string::npos ? std::string::npos : end - start, "..") ==
-        0) {
-      return false;
-    }
-    if (end == std::string::npos) return true;
-    start = end + 1;
-  }
-}
-
 int DeleteTree(const std::string& path) { return platform::DeleteSilently(path); }
 
 int CopyTree(const std::string& source, const std::string& destination) {

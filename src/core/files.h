@@ -38,10 +38,6 @@ struct FolderEntry {
   bool isFolder = false;
 };
 
-// True when path, read with "\" as "/", stays below the folder it is joined to: it is not
-// empty, not absolute, does not start with a drive letter and has no ".." part.
-bool StaysInside(std::string path);
-
 // The entries of folder, without "." and "..", read in full before the answer so that the
 // caller may delete them while walking it. Empty when folder cannot be listed.
 std::vector<FolderEntry> ListFolder(const std::string& folder);
