@@ -10,6 +10,8 @@
 
 #include "tests/support/case_name.h"
 #include "tests/support/web_api_fixture.h"
+#include "webapi/book_list_new_request.h"
+#include "webapi/book_list_teacher_request.h"
 #include "webapi/film_track_list_new_request.h"
 #include "webapi/get_exam_question_exist_book_request.h"
 #include "webapi/get_key_word_request.h"
@@ -152,6 +154,12 @@ INSTANTIATE_TEST_SUITE_P(
         EndpointCase{"TestList", false, PagedEndpoint<TestListRequest>("t", "0"),
                      "index.do?action=testlist&sessionKey=42&timestamp=t&pageNum=0",
                      "opt_connect_timeout:6 opt_timeout:20"},
+        EndpointCase{"BookListNew", false, PagedEndpoint<BookListNewRequest>("", "0"),
+                     "index.do?action=booklist_new&sessionKey=42&timestamp=&pageNum=0",
+                     "opt_connect_timeout:6 opt_timeout:50"},
+        EndpointCase{"BookListTeacher", false, PagedEndpoint<BookListTeacherRequest>("t", "1"),
+                     "index.do?action=booklist_teacher&sessionKey=42&timestamp=t&pageNum=1",
+                     "opt_connect_timeout:6 opt_timeout:160"},
         EndpointCase{"GetExamQuestionExistBook", true,
                      PagedEndpoint<GetExamQuestionExistBookRequest>("t", "3"),
                      "ovtInterface/action/getExamQuestionExistBook.do",

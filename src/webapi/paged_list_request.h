@@ -14,6 +14,7 @@
 #include "core/running_engine.h"
 #include "core/text.h"
 #include "webapi/json_reply.h"
+#include "webapi/request_base.h"
 
 namespace webapi {
 
@@ -55,9 +56,11 @@ class PagedListRequest : public Base {
 
  protected:
   // baseUrl: the server base URL the endpoint's path is appended to. Time-outs 6 s to connect
-  // and 20 s in all; not external. path must outlive the request (a constant).
-  PagedListRequest(std::string baseUrl, const char* path, core::RunningEngine& engine)
-      : Base(std::move(baseUrl), 6, 20, false, engine), path_(path) {}
+  // and timeoutSec in all; not external. path must outlive the request (a constant).
+  PagedListRequest(std::string baseUrl, const char* path, core::RunningEngine& engine,
+                   int timeoutSec = kDefaultTimeoutSec)
+      : Base(std::move(baseUrl), kDefaultConnectTimeoutSec, timeoutSec, false, engine),
+        path_(path) {}
 
   const char* path() const { return path_; }
 
