@@ -209,6 +209,17 @@ Reply& Reply::withDelay(std::chrono::milliseconds wait) {
   return *this;
 }
 
+Reply& Reply::withoutLength() {
+  chunked = true;
+  return *this;
+}
+
+Reply& Reply::trickled(std::size_t pieceBytes, std::chrono::milliseconds pause) {
+  trickleBytes = pieceBytes;
+  tricklePause = pause;
+  return *this;
+}
+
 TestServer::TestServer() : server_(std::make_unique<HttpServer>()) {
   // Answering a client that already hung up (one that timed out, say) must fail the write,
   // not end the test process.
@@ -401,16 +412,38 @@ void TestServer::handle(const httplib::Request& req, httplib::Response& res,
   }
   res.status = reply.status;
   for (const auto& header : reply.headers) res.set_header(header.first, header.second);
-  if (!reply.body.empty()) {
-    // A body given with its length is written as it is; the library compresses only bodies
-    // it holds itself, so the test alone decides on the encoding.
-    auto body = std::make_shared<const std::string>(std::move(reply.body));
+  if (reply.body.empty()) return;
+  // A body given by a provider is written as it is; the library compresses only bodies it
+  // holds itself, so the test alone decides on the encoding.
+  auto body = std::make_shared<const std::string>(std::move(reply.body));
+  const std::size_t piece = reply.trickleBytes > 0 ? reply.trickleBytes : body->size();
+  const std::chrono::milliseconds pause = reply.tricklePause;
+  // Writes the next piece from offset; false once the server stopped during a pause.
+  auto writePiece = [this, body, piece, pause](std::size_t offset, httplib::DataSink& sink) {
+    const std::size_t length = std::min(piece, body->size() - offset);
+    if (!sink.write(body->data() + offset, length)) return false;
+    if (offset + length < body->size() && pause.count() > 0) return pauseUnlessStopping(pause);
+    return true;
+  };
+  if (reply.chunked) {
+    res.set_chunked_content_provider(
+        reply.contentType, [body, piece, writePiece](std::size_t offset, httplib::DataSink& sink) {
+          if (!writePiece(offset, sink)) return false;
+          if (offset + piece >= body->size()) sink.done();
+          return true;
+        });
+  } else {
     res.set_content_provider(
         body->size(), reply.contentType,
-        [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-          return sink.write(body->data() + offset, length);
+        [writePiece](std::size_t offset, std::size_t /*length*/, httplib::DataSink& sink) {
+          return writePiece(offset, sink);
         });
   }
+}
+
+bool TestServer::pauseUnlessStopping(std::chrono::milliseconds pause) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return !changed_.wait_for(lock, pause, [&] { return stopping_; });
 }
 
 }  // namespace testsupport

@@ -68,6 +68,12 @@ struct Reply {
   // Time to wait after the request was recorded and before answering. Stopping the server
   // cuts the wait short; such a request is answered 503 with no body.
   std::chrono::milliseconds delay{0};
+  // Sent without Content-Length, as chunks: the client learns the size only at the end.
+  bool chunked = false;
+  // When above 0, the body goes out in pieces of this many bytes with `tricklePause` after
+  // each piece but the last. Stopping the server cuts a pause short and ends the body there.
+  std::size_t trickleBytes = 0;
+  std::chrono::milliseconds tricklePause{0};
 
   static Reply text(std::string body, int status = 200);
   static Reply json(std::string body, int status = 200);
@@ -83,6 +89,8 @@ struct Reply {
 
   Reply& withHeader(std::string name, std::string value);
   Reply& withDelay(std::chrono::milliseconds wait);
+  Reply& withoutLength();
+  Reply& trickled(std::size_t pieceBytes, std::chrono::milliseconds pause);
 };
 
 // Computes a reply from the recorded request. Runs on a server thread, possibly on several
@@ -138,6 +146,8 @@ class TestServer {
               const httplib::ContentReader* reader);
   Reply answer(const RecordedRequest& request) const;
   void addRoute(const std::string& method, const std::string& target, Responder responder);
+  // Waits for `pause` unless the server stops first; false when it stopped.
+  bool pauseUnlessStopping(std::chrono::milliseconds pause);
 
   std::unique_ptr<httplib::Server> server_;
   std::thread listener_;

@@ -1,0 +1,338 @@
+// "JsExt.UzfDownload" sent from a page: single resource files and ordinary unit packages
+// fetched from the loopback server, with the messages the page receives.
+
+#include "handlers/uzf_download_handler.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/file_transfer.h"
+#include "core/files.h"
+#include "tests/support/archive_fixtures.h"
+#include "tests/support/handler_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace handlers {
+namespace {
+
+using testsupport::Reply;
+
+// One argument of a request: an integer or a text.
+struct UzfArgument {
+  bool isText;
+  int number;
+  std::string text;
+};
+
+UzfArgument UzfInt(int number) { return {false, number, ""}; }
+UzfArgument UzfText(std::string text) { return {true, 0, std::move(text)}; }
+
+// Silent MPEG-1 layer III frames (128 kbit/s, 44100 Hz, mono): a header and zero bytes.
+std::string SilentUzfMp3() {
+  std::string frame(417, '\0');
+  frame[0] = '\xFF';
+  frame[1] = '\xFB';
+  frame[2] = '\x90';
+  frame[3] = '\xC0';
+  std::string bytes;
+  for (int i = 0; i < 40; ++i) bytes += frame;
+  return bytes;
+}
+
+std::string UzfFileBytes(const std::string& path) {
+  std::string bytes;
+  core::ReadWholeFile(path, &bytes);
+  return bytes;
+}
+
+std::vector<std::string> UzfFolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const core::FolderEntry& entry : core::ListFolder(folder)) names.push_back(entry.name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class UzfDownloadTest : public testsupport::HandlerFixture {
+ protected:
+  UzfDownloadTest() { RegisterUzfDownloadHandler(delegates()); }
+  ~UzfDownloadTest() override { engine_.destroyPools(); }
+
+  std::string programFile(const std::string& relative) const {
+    return programFolder_.file(relative);
+  }
+
+  // Sends "JsExt.UzfDownload" (or another name) with the arguments from the page.
+  void sendUzf(const std::vector<UzfArgument>& arguments,
+               const std::string& name = "JsExt.UzfDownload") {
+    CefRefPtr<CefProcessMessage> message =
+        CefProcessMessage::Create(platform::MultiByteToWide(platform::CodePage::kUtf8, name));
+    CefRefPtr<CefListValue> list = message->GetArgumentList();
+    for (size_t i = 0; i < arguments.size(); ++i) {
+      if (arguments[i].isText) {
+        list->SetString(i, core::AnsiToWide(arguments[i].text));
+      } else {
+        list->SetInt(i, arguments[i].number);
+      }
+    }
+    ASSERT_TRUE(browser_->SendProcessMessage(PID_BROWSER, message));
+    platform::RunUntilIdle();
+  }
+
+  // Sends a download request and answers the statuses of the messages that followed it once
+  // the last one ("OVT_OK" or "OVT_ERROR") arrived; each must carry (unitType, unitId).
+  std::vector<std::string> download(int unitType, int unitId, const std::string& url) {
+    const size_t before = answers().size();
+    sendUzf({UzfInt(unitType), UzfInt(unitId), UzfText(url)});
+    std::vector<std::string> statuses;
+    for (size_t count = before + 1;; ++count) {
+      if (!recorder_.waitFor(u"JsExt.UzfDownload", count)) {
+        ADD_FAILURE() << "no final status";
+        return statuses;
+      }
+      statuses = statusesOf(unitType, unitId, before);
+      if (statuses.back() == "OVT_OK" || statuses.back() == "OVT_ERROR") return statuses;
+    }
+  }
+
+  // The statuses of the answers from index `from` on.
+  std::vector<std::string> statusesOf(int unitType, int unitId, size_t from = 0) const {
+    std::vector<std::string> statuses;
+    const std::vector<testsupport::HandlerAnswer> all = answers();
+    for (size_t i = from; i < all.size(); ++i) {
+      const testsupport::HandlerAnswer& answer = all[i];
+      EXPECT_EQ(answer.name, "JsExt.UzfDownload");
+      EXPECT_EQ(answer.arguments->GetSize(), 3u);
+      EXPECT_EQ(answer.arguments->GetInt(0), unitType);
+      EXPECT_EQ(answer.arguments->GetInt(1), unitId);
+      statuses.push_back(core::WideToAnsi(answer.arguments->GetString(2)));
+    }
+    return statuses;
+  }
+
+  // A zip of one MP3 in a subfolder and one text file.
+  std::string packageZip() const {
+    const std::string path = programFile("package.zip");
+    EXPECT_TRUE(testsupport::WriteZip(
+        path, {{"media/", ""}, {"media/one.mp3", SilentUzfMp3()}, {"list.xml", "<list/>"}}));
+    return UzfFileBytes(path);
+  }
+
+  // An installed package unit_zip_dl/3/12 and a dubbing file film_wav_dl/track.mp3.
+  void installEarlierFiles() {
+    programFolder_.write("unit_zip_dl/3/12/list.xml", "old list");
+    programFolder_.write("unit_zip_dl/3/12/__ovt__", "");
+    programFolder_.write("film_wav_dl/track.mp3", "old track");
+  }
+
+  void expectEarlierFilesKept() {
+    EXPECT_EQ(UzfFolderNames(programFile("unit_zip_dl/3")), std::vector<std::string>{"12"});
+    EXPECT_EQ(UzfFolderNames(programFile("unit_zip_dl/3/12")),
+              (std::vector<std::string>{"__ovt__", "list.xml"}));
+    EXPECT_EQ(UzfFileBytes(programFile("unit_zip_dl/3/12/list.xml")), "old list");
+    EXPECT_EQ(UzfFolderNames(programFile("film_wav_dl")), std::vector<std::string>{"track.mp3"});
+    EXPECT_EQ(UzfFileBytes(programFile("film_wav_dl/track.mp3")), "old track");
+    EXPECT_EQ(UzfFolderNames(programFile("temp")), std::vector<std::string>{});
+  }
+};
+
+TEST_F(UzfDownloadTest, QueuesOnlyTheExactNameWithItsArgumentLists) {
+  // Before the pools exist every queued job is refused, which the page hears at once.
+  struct Case {
+    const char* name;
+    std::string messageName;
+    std::vector<UzfArgument> arguments;
+    bool queued;
+  };
+  const std::vector<Case> cases = {
+      {"three", "JsExt.UzfDownload", {UzfInt(3), UzfInt(12), UzfText("u")}, true},
+      {"four", "JsExt.UzfDownload", {UzfInt(3), UzfInt(12), UzfText("u"), UzfText("x")}, true},
+      {"suffixed name", "JsExt.UzfDownload#1", {UzfInt(3), UzfInt(12), UzfText("u")}, false},
+      {"two", "JsExt.UzfDownload", {UzfInt(3), UzfInt(12)}, false},
+      {"five",
+       "JsExt.UzfDownload",
+       {UzfInt(3), UzfInt(12), UzfText("u"), UzfText("x"), UzfText("y")},
+       false},
+      {"text type", "JsExt.UzfDownload", {UzfText("3"), UzfInt(12), UzfText("u")}, false},
+      {"integer url", "JsExt.UzfDownload", {UzfInt(3), UzfInt(12), UzfInt(1)}, false},
+      {"integer extra",
+       "JsExt.UzfDownload",
+       {UzfInt(3), UzfInt(12), UzfText("u"), UzfInt(1)},
+       false},
+  };
+  size_t expected = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sendUzf(c.arguments, c.messageName);
+    if (c.queued) ++expected;
+    ASSERT_EQ(answers().size(), expected);
+    if (c.queued) {
+      EXPECT_EQ(statusesOf(3, 12).back(), "OVT_ERROR");
+    }
+  }
+}
+
+class UzfDownloadJobTest : public UzfDownloadTest {
+ protected:
+  UzfDownloadJobTest() { engine_.createWorkerPools(); }
+};
+
+TEST_F(UzfDownloadJobTest, InstallsAnOrdinaryPackageFlatWithWavsAndTheMarker) {
+  installEarlierFiles();
+  const std::string zip = packageZip();
+  server_.route("GET", "/u/12.zip",
+                Reply::text(zip).trickled(zip.size() / 4 + 1, std::chrono::milliseconds(150)));
+
+  const std::vector<std::string> statuses = download(3, 12, server_.baseUrl() + "u/12.zip");
+
+  ASSERT_GE(statuses.size(), 3u);
+  EXPECT_EQ(statuses[statuses.size() - 2], "100");
+  EXPECT_EQ(statuses.back(), "OVT_OK");
+  int last = 0;
+  for (size_t i = 0; i + 2 < statuses.size(); ++i) {
+    const int percent = std::atoi(statuses[i].c_str());
+    EXPECT_EQ(std::to_string(percent), statuses[i]);
+    EXPECT_GT(percent, 0);
+    EXPECT_LE(percent, 100);
+    EXPECT_GE(percent, last);
+    last = percent;
+  }
+  EXPECT_EQ(UzfFolderNames(programFile("unit_zip_dl/3")), std::vector<std::string>{"12"});
+  EXPECT_EQ(UzfFolderNames(programFile("unit_zip_dl/3/12")),
+            (std::vector<std::string>{"__ovt__", "list.xml", "one.wav"}));
+  EXPECT_GT(core::GetFileSize64(programFile("unit_zip_dl/3/12/one.wav")), 44);
+  EXPECT_EQ(UzfFileBytes(programFile("unit_zip_dl/3/12/list.xml")), "<list/>");
+  EXPECT_EQ(UzfFolderNames(programFile("temp")), std::vector<std::string>{});
+}
+
+TEST_F(UzfDownloadJobTest, ABodyWithoutLengthGivesNoPercents) {
+  const std::string zip = packageZip();
+  server_.route("GET", "/u/12.zip",
+                Reply::text(zip).withoutLength().trickled(zip.size() / 4 + 1,
+                                                          std::chrono::milliseconds(150)));
+  EXPECT_EQ(download(3, 12, server_.baseUrl() + "u/12.zip"),
+            (std::vector<std::string>{"100", "OVT_OK"}));
+  EXPECT_TRUE(core::PathExists(programFile("unit_zip_dl/3/12/__ovt__")));
+}
+
+TEST_F(UzfDownloadJobTest, SingleFilesLandInTheirFolderUnconverted) {
+  struct Case {
+    const char* name;
+    int unitType;
+    std::string sentPath;  // as the server receives it
+    std::string urlPath;   // as the page gives it
+    std::string target;
+  };
+  const std::vector<Case> cases = {
+      {"dubbing track", 13, "/a/b/track.mp3", "a/b/track.mp3", "film_wav_dl/track.mp3"},
+      {"topic picture", 72, "/img/t%201%C4%E3.png", "img/t 1\xC4\xE3.png",
+       "activity_img_dl/topic/t 1\xC4\xE3.png"},
+      {"phonics picture", 76, "/img/p.png", "img/p.png", "activity_img_dl/phonics/p.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.route("GET", c.sentPath, Reply::text(SilentUzfMp3()));
+    EXPECT_EQ(download(c.unitType, -5, server_.baseUrl() + c.urlPath),
+              (std::vector<std::string>{"100", "OVT_OK"}));
+    EXPECT_EQ(server_.lastRequest().path, c.sentPath);
+    EXPECT_TRUE(UzfFileBytes(programFile(c.target)) == SilentUzfMp3());
+    EXPECT_EQ(UzfFolderNames(programFile("temp")), std::vector<std::string>{});
+  }
+  EXPECT_EQ(UzfFolderNames(programFile("film_wav_dl")), std::vector<std::string>{"track.mp3"});
+}
+
+TEST_F(UzfDownloadJobTest, AFailedTransferKeepsEarlierFilesAndStoresNothing) {
+  struct Case {
+    const char* name;
+    int unitType;
+    int unitId;
+    std::string url;  // "@" stands for the server's base URL, "!" for a refused one
+    bool holdHandles;
+  };
+  const std::vector<Case> cases = {
+      {"missing track", 13, -5, "@a/b/track.mp3", false},
+      {"missing package", 3, 12, "@u/12.zip", false},
+      {"refused track", 13, -5, "!a/b/track.mp3", false},
+      {"refused package", 3, 12, "!u/12.zip", false},
+      {"no handle for the track", 13, -5, "@a/b/track.mp3", true},
+      {"no handle for the package", 3, 12, "@u/12.zip", true},
+      {"track name ..", 13, -5, "@a/b/..", false},
+      {"file url", 13, -5, "file://" + programFile("unit_zip_dl/3/12/list.xml"), false},
+      {"file url package", 3, 12, "file://" + programFile("package.zip"), false},
+  };
+  installEarlierFiles();
+  packageZip();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<CURL*> held;
+    while (c.holdHandles) {
+      CURL* curl = engine_.acquireDownloadCurlHandle();
+      if (curl == nullptr) break;
+      held.push_back(curl);
+    }
+    std::string url = c.url;
+    if (url[0] == '@') url = server_.baseUrl() + url.substr(1);
+    if (url[0] == '!') url = server_.refusedBaseUrl() + url.substr(1);
+    const size_t requests = server_.requestCount();
+    EXPECT_EQ(download(c.unitType, c.unitId, url), std::vector<std::string>{"OVT_ERROR"});
+    if (c.holdHandles || c.url[0] != '@') {
+      EXPECT_EQ(server_.requestCount(), requests);
+    }
+    for (CURL* curl : held) engine_.releaseDownloadCurlHandle(curl);
+    expectEarlierFilesKept();
+  }
+}
+
+TEST_F(UzfDownloadJobTest, ACorruptArchiveKeepsTheInstalledPackage) {
+  installEarlierFiles();
+  server_.route("GET", "/u/12.zip", Reply::text("not a zip archive"));
+  EXPECT_EQ(download(3, 12, server_.baseUrl() + "u/12.zip"),
+            (std::vector<std::string>{"100", "OVT_ERROR"}));
+  expectEarlierFilesKept();
+}
+
+TEST_F(UzfDownloadJobTest, AStalledServerEndsInAnError) {
+  const long saved = core::TransferStallSeconds();
+  core::SetTransferStallSeconds(1);
+  server_.route("GET", "/u/12.zip",
+                Reply::text(packageZip()).trickled(1, std::chrono::seconds(30)));
+  // Percents may come while it waits; "100" never does.
+  const std::vector<std::string> statuses = download(3, 12, server_.baseUrl() + "u/12.zip");
+  EXPECT_EQ(statuses.back(), "OVT_ERROR");
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "100"), 0);
+  core::SetTransferStallSeconds(saved);
+  EXPECT_FALSE(core::PathExists(programFile("unit_zip_dl/3/12")));
+  EXPECT_EQ(UzfFolderNames(programFile("temp")), std::vector<std::string>{});
+}
+
+TEST_F(UzfDownloadJobTest, UnitsWithoutAPackageFolderAreRefusedUntransferred) {
+  for (int unitType : {21, 22, 31, 32, 41, 71, 79}) {
+    SCOPED_TRACE(unitType);
+    EXPECT_EQ(download(unitType, 4, server_.baseUrl() + "u/4.zip"),
+              std::vector<std::string>{"OVT_ERROR"});
+  }
+  EXPECT_EQ(server_.requestCount(), 0u);
+  EXPECT_FALSE(core::PathExists(programFile("unit_zip_dl")));
+}
+
+TEST(UzfListMp3FilesTest, ListsNamesLessTheirEndingWithTheirSubfolders) {
+  testsupport::TempDir dir;
+  for (const char* file : {"a.mp3", "b.MP3", "c.wav", "s/d.mp3", "s/t/e.mp3", ".mp3"}) {
+    dir.write(file, "x");
+  }
+  std::vector<std::string> flat;
+  ListMp3Files(dir.path(), flat, "", false);
+  std::sort(flat.begin(), flat.end());
+  EXPECT_EQ(flat, (std::vector<std::string>{"a", "b"}));
+  std::vector<std::string> deep;
+  ListMp3Files(dir.path(), deep, "p", true);
+  std::sort(deep.begin(), deep.end());
+  EXPECT_EQ(deep, (std::vector<std::string>{"p/a", "p/b", "p/s/d", "p/s/t/e"}));
+}
+
+}  // namespace
+}  // namespace handlers
