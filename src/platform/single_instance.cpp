@@ -164,17 +164,8 @@ uid_t AcceptedUid() {
   return s.acceptedUid.value_or(geteuid());
 }
 
-// What one hand-over asks of the first instance.
-struct HandOver {
-  std::u16string className;
-  std::u16string title;
-  bool hasRecord = false;
-  uint64_t tag = 0;
-  std::vector<char> data;
-};
-
 // UI: brings the window forward and gives it the data.
-uint8_t Deliver(const HandOver& request) {
+uint8_t Deliver(const detail::HandOver& request) {
   HWND window = FindWindow(request.className, request.title);
   if (window == nullptr) return kHandOverNoWindow;
   if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
@@ -310,27 +301,8 @@ void SingleInstanceLock::serve(int connection) {
     return;
   }
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kRequestTimeoutMs);
-  EncodedHead encoded;
-  if (!ReadAll(connection, encoded.data(), encoded.size(), deadline, stopFds_[0])) return;
-  RequestHead head = Decode(encoded);
-  if (head.magic != kHandOverMagic || head.classUnits > kMaxHandOverNameUnits ||
-      head.titleUnits > kMaxHandOverNameUnits || head.byteCount > kMaxHandOverBytes ||
-      (head.hasRecord == 0 && head.byteCount != 0)) {
-    return;
-  }
-  auto request = std::make_shared<HandOver>();
-  request->className.resize(head.classUnits);
-  request->title.resize(head.titleUnits);
-  request->hasRecord = head.hasRecord != 0;
-  request->tag = head.tag;
-  request->data.resize(head.byteCount);
-  if (!ReadAll(connection, request->className.data(), head.classUnits * sizeof(char16_t), deadline,
-               stopFds_[0]) ||
-      !ReadAll(connection, request->title.data(), head.titleUnits * sizeof(char16_t), deadline,
-               stopFds_[0]) ||
-      !ReadAll(connection, request->data.data(), request->data.size(), deadline, stopFds_[0])) {
-    return;
-  }
+  auto request = std::make_shared<detail::HandOver>();
+  if (!detail::ReadHandOver(connection, deadline, stopFds_[0], request.get())) return;
 
   // The task owns the request, so the data stays valid during the send even when this
   // listener stops waiting.
@@ -398,6 +370,28 @@ HandOverResult HandOverToFirstInstance(const std::string& name, const std::u16st
 }
 
 namespace detail {
+
+bool ReadHandOver(int connection, std::chrono::steady_clock::time_point deadline, int wakeFd,
+                  HandOver* request) {
+  EncodedHead encoded;
+  if (!ReadAll(connection, encoded.data(), encoded.size(), deadline, wakeFd)) return false;
+  RequestHead head = Decode(encoded);
+  if (head.magic != kHandOverMagic || head.classUnits > kMaxHandOverNameUnits ||
+      head.titleUnits > kMaxHandOverNameUnits || head.byteCount > kMaxHandOverBytes ||
+      (head.hasRecord == 0 && head.byteCount != 0)) {
+    return false;
+  }
+  request->className.resize(head.classUnits);
+  request->title.resize(head.titleUnits);
+  request->hasRecord = head.hasRecord != 0;
+  request->tag = head.tag;
+  request->data.resize(head.byteCount);
+  return ReadAll(connection, request->className.data(), head.classUnits * sizeof(char16_t),
+                 deadline, wakeFd) &&
+         ReadAll(connection, request->title.data(), head.titleUnits * sizeof(char16_t), deadline,
+                 wakeFd) &&
+         ReadAll(connection, request->data.data(), request->data.size(), deadline, wakeFd);
+}
 
 SingleInstanceSettings& singleInstanceSettings() {
   static SingleInstanceSettings* s = new SingleInstanceSettings;

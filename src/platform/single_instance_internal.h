@@ -1,12 +1,15 @@
 #pragma once
-// The single-instance lock's settings, shared with its test controls; not for the program's
-// code.
+// The single-instance lock's settings, shared with its test controls, and its request reader,
+// reachable for the fuzz target; not for the program's code.
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::detail {
 
@@ -17,5 +20,21 @@ struct SingleInstanceSettings {
 };
 // Never destroyed.
 SingleInstanceSettings& singleInstanceSettings();
+
+// What one hand-over asks of the first instance.
+struct HandOver {
+  std::u16string className;
+  std::u16string title;
+  bool hasRecord = false;
+  uint64_t tag = 0;
+  std::vector<char> data;
+};
+
+// Reads one hand-over request from connection into *request, as the listener does for each
+// peer. False when the request is malformed or out of bounds (nothing more is read then), or
+// when the connection ends, fails or passes deadline, or a byte arrives on wakeFd (-1: none),
+// before the whole request has come.
+bool ReadHandOver(int connection, std::chrono::steady_clock::time_point deadline, int wakeFd,
+                  HandOver* request);
 
 }  // namespace platform::detail

@@ -1,14 +1,11 @@
 #include "shell/browser_client.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <exception>
 #include <optional>
 
-#include "core/files.h"
 #include "core/service_origins.h"
 #include "core/text.h"
 #include "db/exception.h"
@@ -28,40 +25,13 @@ constexpr char kStartPage[] = "webteacher/login.html";
 constexpr char kSsoSuccessPage[] = "/webteacher/sso_success.html";
 constexpr char kTokenKey[] = "Token";
 
-// Every "%XX" becomes the byte it names, as libcurl decodes addresses; empty when decoding
-// fails.
-std::string PercentDecode(const std::string& text) {
-  int length = 0;
-  char* decoded = curl_easy_unescape(nullptr, text.data(), static_cast<int>(text.size()), &length);
-  if (decoded == nullptr) return std::string();
-  std::string out(decoded, static_cast<size_t>(length));
-  curl_free(decoded);
-  return out;
-}
-
-// True when the path below the program folder could lead out of it: a ".." segment (with
-// either separator) or a zero byte, which would cut the name short.
-bool LeavesFolder(const std::string& path) {
-  if (path.find('\0') != std::string::npos) return true;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = path.find_first_of("/\\", start);
-    if (path.compare(start, end == std::string::npos ? std::string::npos : end - start, "..") ==
-        0) {
-      return true;
-    }
-    if (end == std::string::npos) return false;
-    start = end + 1;
-  }
-}
-
 bool IsWordByte(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
          c == '+' || c == '%';
 }
 
-// The value of the first pair named exactly "Token" in query, scanning its pairs as the
-// pattern "([\w+%]+)=([^&]*)" finds them from left to right; the value is not decoded.
+}  // namespace
+
 std::optional<std::string> TokenOfQuery(const std::string& query) {
   size_t nameStart = std::string::npos;
   for (size_t i = 0; i < query.size(); ++i) {
@@ -82,8 +52,6 @@ std::optional<std::string> TokenOfQuery(const std::string& query) {
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 BrowserClient::BrowserClient(core::RunningEngine& engine)
     : engine_(engine),
@@ -233,21 +201,8 @@ CefRefPtr<CefResourceHandler> BrowserClient::GetResourceHandler(CefRefPtr<CefBro
 
 CefRefPtr<CefResourceHandler> BrowserClient::localFileAnswer(const CefURLParts& url,
                                                              const CefRefPtr<CefRequest>& request) {
-  const std::string folder = engine_.getProgramFolder();
-  // A zero unit would end the path early in the conversion below.
-  if (url.path.find(u'\0') != std::u16string::npos) return nullptr;
-  const std::string path = core::WideToAnsi(url.path);
-  if (folder.empty() || path.empty()) return nullptr;
-
-  // The path as the address spells it, then percent-decoded; either way it must stay inside
-  // the program folder.
-  std::string file = folder + path;
-  if (LeavesFolder(path) || !core::PathExists(file)) {
-    const std::string decoded = PercentDecode(path);
-    if (decoded.empty() || LeavesFolder(decoded)) return nullptr;
-    file = folder + decoded;
-    if (!core::PathExists(file)) return nullptr;
-  }
+  const std::string file = LocalFilePath(engine_.getProgramFolder(), url.path);
+  if (file.empty()) return nullptr;
 
   if (ExtensionOfPath(file) == "tpl") {
     CefRefPtr<CefStreamReader> page = renderTemplateStream(file, core::WideToAnsi(url.query));

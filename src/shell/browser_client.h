@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +23,11 @@
 #include "platform/window.h"
 
 namespace shell {
+
+// The value of the first pair named exactly "Token" in the query of the service's single-sign-on
+// address, scanning its pairs as the pattern "([\w+%]+)=([^&]*)" finds them from left to right;
+// the value is not decoded. nullopt when no pair has that name.
+std::optional<std::string> TokenOfQuery(const std::string& query);
 
 class BrowserClient : public CefClient,
                       public CefContextMenuHandler,

@@ -1,5 +1,6 @@
 #include "shell/resource_answers.h"
 
+#include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/files.h"
 #include "core/running_engine.h"
 #include "core/text.h"
 
@@ -125,7 +127,52 @@ int64_t RangeBound(const std::string& text) {
 
 std::u16string Wide(const std::string& text) { return core::AnsiToWide(text); }
 
+// Every "%XX" becomes the byte it names, as libcurl decodes addresses; empty when decoding
+// fails.
+std::string PercentDecode(const std::string& text) {
+  int length = 0;
+  char* decoded = curl_easy_unescape(nullptr, text.data(), static_cast<int>(text.size()), &length);
+  if (decoded == nullptr) return std::string();
+  std::string out(decoded, static_cast<size_t>(length));
+  curl_free(decoded);
+  return out;
+}
+
+// True when the path below the program folder could lead out of it: a ".." segment (with
+// either separator) or a zero byte, which would cut the name short.
+bool LeavesFolder(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return true;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = path.find_first_of("/\\", start);
+    if (path.compare(start, end == std::string::npos ? std::string::npos : end - start, "..") ==
+        0) {
+      return true;
+    }
+    if (end == std::string::npos) return false;
+    start = end + 1;
+  }
+}
+
 }  // namespace
+
+std::string LocalFilePath(const std::string& programFolder, const std::u16string& urlPath) {
+  // A zero unit would end the path early in the conversion below.
+  if (urlPath.find(u'\0') != std::u16string::npos) return std::string();
+  const std::string path = core::WideToAnsi(urlPath);
+  if (programFolder.empty() || path.empty()) return std::string();
+
+  // The path as the address spells it, then percent-decoded; either way it must stay inside
+  // the program folder.
+  std::string file = programFolder + path;
+  if (LeavesFolder(path) || !core::PathExists(file)) {
+    const std::string decoded = PercentDecode(path);
+    if (decoded.empty() || LeavesFolder(decoded)) return std::string();
+    file = programFolder + decoded;
+    if (!core::PathExists(file)) return std::string();
+  }
+  return file;
+}
 
 std::string ExtensionOfPath(const std::string& path) {
   const size_t dot = path.rfind('.');

@@ -17,6 +17,13 @@ namespace shell {
 // no ".".
 std::string ExtensionOfPath(const std::string& path);
 
+// The file that an address path of the pseudo-origin names below programFolder (no trailing
+// separator): folder + path as the address spells it when that exists, else folder + the path
+// percent-decoded. Empty when the folder or the path is empty, when the path holds a zero unit,
+// when the form taken holds a ".." segment ("/" or "\" separated) or a zero byte, or when
+// neither form exists.
+std::string LocalFilePath(const std::string& programFolder, const std::u16string& urlPath);
+
 // The MIME type of the table for extension (exact, case-sensitive): "tpl", "html" and "htm"
 // are "text/html", "css", "js", "jpg", "png", "gif", "wav", "webm" and "swf" their types.
 // Empty for any other extension.

@@ -1,0 +1,96 @@
+// The unit lists that synchronisation stores from the server and the list.xml of a unit package:
+// the input is a JSON text stored (as UTF-8) as a book's lessonList and as the unitList of three
+// oral tests, then read by the unit content map and the oral-test natives; optionally followed by
+// "\n#LIST#\n" and a package's list.xml, read by the unit native. Each native's answer must be
+// empty or JSON once converted to UTF-8.
+
+#include <rapidjson/document.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/running_engine.h"
+#include "core/text.h"
+#include "core/user_database.h"
+#include "db/exception.h"
+#include "db/record_set.h"
+#include "db/transaction.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+constexpr std::string_view kListSeparator = "\n#LIST#\n";
+constexpr int kUnitType = 3;
+constexpr int kUnitId = 12;
+
+std::string SqlQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  return quoted + "'";
+}
+
+struct Engine {
+  fuzz::ScratchFolder folder;
+  core::RunningEngine engine;
+
+  Engine() {
+    engine.configure(folder.path(), "", "", "");
+    engine.switchUser(7);
+    if (!engine.openUserDatabase().isOpen()) fuzz::Fail("no user database");
+    std::filesystem::create_directories(
+        folder.file("unit_zip_dl/" + std::to_string(kUnitType) + "/" + std::to_string(kUnitId)));
+  }
+};
+
+void CheckJson(const std::string& answer, const char* native) {
+  if (answer.empty()) return;
+  rapidjson::Document document;
+  document.Parse(core::AnsiToUtf8(answer).c_str());
+  if (document.HasParseError()) fuzz::Fail(std::string(native) + " answered no JSON: " + answer);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Engine fixture;
+  const std::string input = fuzz::InputText(data, size);
+  const size_t separator = input.find(kListSeparator);
+  const std::string json = input.substr(0, separator);
+  // A statement's text ends at a zero byte; no stored text holds one.
+  if (json.find('\0') != std::string::npos) return -1;
+
+  try {
+    // One transaction: the rows change with one write of the file.
+    const core::UserDatabase database = fixture.engine.openUserDatabase();
+    sql::Transaction transaction;
+    transaction.begin(database.getHandle());
+    sql::RecordSet statement(database.getHandle());
+    statement.query("DELETE FROM ovt_bookcatalog");
+    statement.query("DELETE FROM ovt_testcatalog");
+    statement.query(
+        "INSERT INTO ovt_bookcatalog (bookId, bookName, lessonList, isDel) VALUES (1, 'b', " +
+        SqlQuoted(json) + ", 0)");
+    for (int testId = 1; testId <= 3; ++testId) {
+      statement.query(
+          "INSERT INTO ovt_testcatalog (testId, testName, gradeName, unitList, isDel) VALUES (" +
+          std::to_string(testId) + ", 't', '', " + SqlQuoted(json) + ", 0)");
+    }
+    transaction.commit(database.getHandle());
+  } catch (const sql::Exception& e) {
+    fuzz::Fail(std::string("cannot store the lists: ") + e.what());
+  }
+  core::RunningEngine& engine = fixture.engine;
+  engine.loadUnitTypeContentMap();
+  CheckJson(engine.getPartAbcTestUnitInfo(0, 2, ""), "getPartAbcTestUnitInfo");
+  CheckJson(engine.getPartAbcTestUnitInfo(1, 2, ""), "getPartAbcTestUnitInfo of a task");
+
+  if (separator != std::string::npos) {
+    fixture.folder.write(
+        "unit_zip_dl/" + std::to_string(kUnitType) + "/" + std::to_string(kUnitId) + "/list.xml",
+        input.substr(separator + kListSeparator.size()));
+    CheckJson(engine.getPartAbcUnitInfo(0, kUnitId, kUnitType, ""), "getPartAbcUnitInfo");
+  }
+  return 0;
+}
