@@ -19,8 +19,8 @@
 
 namespace handlers {
 
-// The two argument types the pages' requests carry.
-enum class ArgumentType { kText, kInteger };
+// The argument types the pages' requests carry.
+enum class ArgumentType { kText, kInteger, kBool };
 
 // The arguments a body expects: exactly count() of them, each of its type.
 class ArgumentPattern {
@@ -35,7 +35,7 @@ class ArgumentPattern {
   constexpr size_t count() const { return count_; }
 
   // True when arguments holds exactly count() elements, each of the pattern's type at its
-  // index (a text as VTYPE_STRING, an integer as VTYPE_INT).
+  // index (a text as VTYPE_STRING, an integer as VTYPE_INT, a bool as VTYPE_BOOL).
   bool matches(const CefListValue& arguments) const {
     if (arguments.GetSize() != count_) return false;
     for (size_t i = 0; i < count_; ++i) {
@@ -45,7 +45,7 @@ class ArgumentPattern {
   }
 
   // A new message named like request (its "#" suffix included) holding the pattern's
-  // arguments of request in order, texts as texts and integers as integers: the forward
+  // arguments of request in order, each as its own type: the forward
   // message of PostUnlessOn. request must match the pattern.
   CefRefPtr<CefProcessMessage> copy(const CefRefPtr<CefProcessMessage>& request) const {
     CefRefPtr<CefListValue> from = request->GetArgumentList();
@@ -53,10 +53,16 @@ class ArgumentPattern {
     CefRefPtr<CefProcessMessage> forward = CefProcessMessage::Create(request->GetName());
     CefRefPtr<CefListValue> to = forward->GetArgumentList();
     for (size_t i = 0; i < count_; ++i) {
-      if (types_[i] == ArgumentType::kText) {
-        to->SetString(i, from->GetString(i));
-      } else {
-        to->SetInt(i, from->GetInt(i));
+      switch (types_[i]) {
+        case ArgumentType::kText:
+          to->SetString(i, from->GetString(i));
+          break;
+        case ArgumentType::kInteger:
+          to->SetInt(i, from->GetInt(i));
+          break;
+        case ArgumentType::kBool:
+          to->SetBool(i, from->GetBool(i));
+          break;
       }
     }
     return forward;
@@ -64,7 +70,15 @@ class ArgumentPattern {
 
  private:
   static constexpr CefValueType ValueType(ArgumentType type) {
-    return type == ArgumentType::kText ? VTYPE_STRING : VTYPE_INT;
+    switch (type) {
+      case ArgumentType::kText:
+        return VTYPE_STRING;
+      case ArgumentType::kInteger:
+        return VTYPE_INT;
+      case ArgumentType::kBool:
+        return VTYPE_BOOL;
+    }
+    return VTYPE_INVALID;
   }
 
   std::array<ArgumentType, kMaxCount> types_{};

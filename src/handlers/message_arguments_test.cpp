@@ -15,6 +15,7 @@ namespace {
 
 constexpr ArgumentType kT = ArgumentType::kText;
 constexpr ArgumentType kI = ArgumentType::kInteger;
+constexpr ArgumentType kB = ArgumentType::kBool;
 
 // A list of arguments, built element by element: "t" a text, "i" an integer, "d" a double,
 // "b" a boolean, "n" a null.
@@ -45,6 +46,7 @@ CefRefPtr<CefListValue> ArgumentsOfKinds(const std::string& kinds) {
 TEST(ArgumentPatternTest, MatchesExactlyItsCountAndTypes) {
   constexpr ArgumentPattern kEval{kT, kI, kI, kT, kI};
   constexpr ArgumentPattern kNone{};
+  constexpr ArgumentPattern kLogin{kT, kT, kB};
   struct Case {
     const ArgumentPattern* pattern;
     const char* kinds;
@@ -54,7 +56,8 @@ TEST(ArgumentPatternTest, MatchesExactlyItsCountAndTypes) {
       {&kEval, "tiiti", true},  {&kEval, "tiit", false},  {&kEval, "tiitit", false},
       {&kEval, "ttiti", false}, {&kEval, "tiitt", false}, {&kEval, "tidti", false},
       {&kEval, "tiibi", false}, {&kEval, "niiti", false}, {&kNone, "", true},
-      {&kNone, "t", false},
+      {&kNone, "t", false},     {&kLogin, "ttb", true},   {&kLogin, "tti", false},
+      {&kLogin, "tt", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kinds);
@@ -64,12 +67,13 @@ TEST(ArgumentPatternTest, MatchesExactlyItsCountAndTypes) {
 }
 
 TEST(ArgumentPatternTest, CopyKeepsTheNameAndEachValueWithItsType) {
-  constexpr ArgumentPattern kPattern{kT, kI, kT};
+  constexpr ArgumentPattern kPattern{kT, kI, kT, kB};
   CefRefPtr<CefProcessMessage> request =
       CefProcessMessage::Create(u"JsExt.SpeechEval#0e6a3c1d-1b0f-4c77-9a55-3f2e1d0c9b8a");
   request->GetArgumentList()->SetString(0, u"\u4E2D\u6587");
   request->GetArgumentList()->SetInt(1, -42);
   request->GetArgumentList()->SetString(2, u"");
+  request->GetArgumentList()->SetBool(3, true);
 
   CefRefPtr<CefProcessMessage> forward = kPattern.copy(request);
   ASSERT_NE(forward, request);
@@ -79,6 +83,7 @@ TEST(ArgumentPatternTest, CopyKeepsTheNameAndEachValueWithItsType) {
   EXPECT_EQ(copied->GetString(0), u"\u4E2D\u6587");
   EXPECT_EQ(copied->GetInt(1), -42);
   EXPECT_EQ(copied->GetString(2), u"");
+  EXPECT_TRUE(copied->GetBool(3));
   // The copy stands apart from the request.
   request->GetArgumentList()->SetInt(1, 5);
   EXPECT_EQ(copied->GetInt(1), -42);

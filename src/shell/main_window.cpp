@@ -9,13 +9,13 @@
 #include "core/user_database.h"
 #include "db/exception.h"
 #include "db/record_set.h"
+#include "handlers/version_info.h"
 #include "platform/cef_app.h"
 #include "platform/cef_client.h"
 #include "platform/cef_thread.h"
 #include "platform/message_box.h"
 #include "shell/browser_client.h"
 #include "shell/update_check.h"
-#include "shell/version_info.h"
 
 namespace shell {
 
@@ -239,9 +239,9 @@ LRESULT OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT OnVersionInfo(WPARAM wParam, LPARAM lParam) {
-  if (wParam == 0 || lParam != static_cast<LPARAM>(sizeof(VersionInfo))) return 1;
+  if (wParam == 0 || lParam != static_cast<LPARAM>(sizeof(handlers::VersionInfo))) return 1;
   // The sender waits for this answer, so the record lives for the whole call.
-  const auto& info = *reinterpret_cast<const VersionInfo*>(wParam);
+  const auto& info = *reinterpret_cast<const handlers::VersionInfo*>(wParam);
   if (UpdateRuleHolds(info.versionNo, info.updateUrl)) StartUpdateToolCheck(info.updateUrl);
   return 0;
 }
@@ -296,7 +296,7 @@ LRESULT MainWindowProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lPar
       return platform::DefWindowProc(window, message, wParam, lParam);
     case platform::WM_COMMAND:
       return OnCommand(window, wParam, lParam);
-    case kVersionInfoMessage:
+    case handlers::kVersionInfoMessage:
       return OnVersionInfo(wParam, lParam);
     default:
       return platform::DefWindowProc(window, message, wParam, lParam);

@@ -31,9 +31,8 @@ inline constexpr int kHideSysButtonsCommand = 32004;
 // The WM_COPYDATA tag under which a second start hands over its login token: the token's bytes
 // and a terminating zero.
 inline constexpr uintptr_t kArgTokenDataTag = 123456;
-// The version handler's message: wParam a VersionInfo*, lParam sizeof(VersionInfo). Answers 1
-// for a missing or foreign record, else 0.
-inline constexpr uint32_t kVersionInfoMessage = platform::WM_USER + 1010;
+// The window answers the version handler's handlers::kVersionInfoMessage with 1 for a missing
+// or foreign record, else 0.
 
 // The close prompt, shown after FILE has answered whether uploads wait (UI never waits for the
 // user database).

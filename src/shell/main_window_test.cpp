@@ -14,13 +14,13 @@
 #include "core/user_database.h"
 #include "db/record_set.h"
 #include "db/transaction.h"
+#include "handlers/version_info.h"
 #include "platform/engine_test_controls.h"
 #include "platform/message_box.h"
 #include "platform/update_tool.h"
 #include "platform/update_tool_test_controls.h"
 #include "platform/window.h"
 #include "shell/main_window_fixture.h"
-#include "shell/version_info.h"
 #include "tests/support/case_name.h"
 #include "tests/support/job_gate.h"
 #include "tests/support/message_box_script.h"
@@ -372,11 +372,12 @@ class MainWindowVersionTest : public MainWindowTest,
 TEST_P(MainWindowVersionTest, StartsTheUpdateToolsCheckForANewerVersion) {
   const VersionCase& c = GetParam();
   platform::ResetUpdaterForTesting();
-  VersionInfo info{c.versionNo, "remark", c.updateUrl, true};
-  EXPECT_EQ(kVersionInfoMessage, 2034u);
-  const platform::LRESULT answer = platform::SendMessage(
-      window_, kVersionInfoMessage, c.withRecord ? reinterpret_cast<platform::WPARAM>(&info) : 0,
-      static_cast<platform::LPARAM>(sizeof info) + c.sizeChange);
+  handlers::VersionInfo info{c.versionNo, "remark", c.updateUrl, true};
+  EXPECT_EQ(handlers::kVersionInfoMessage, 2034u);
+  const platform::LRESULT answer =
+      platform::SendMessage(window_, handlers::kVersionInfoMessage,
+                            c.withRecord ? reinterpret_cast<platform::WPARAM>(&info) : 0,
+                            static_cast<platform::LPARAM>(sizeof info) + c.sizeChange);
   EXPECT_EQ(answer, c.answer);
   std::vector<platform::RecordedCall> expected;
   if (c.startsCheck) {

@@ -10,8 +10,6 @@
 #include "handlers/get_version_handler.h"
 #include "handlers/has_upload_jobs_handler.h"
 #include "handlers/ifc_download_handler.h"
-#include "handlers/net_login_handler.h"
-#include "handlers/net_login_teacher_handler.h"
 #include "handlers/net_online_handler.h"
 #include "handlers/notice_list_handler.h"
 #include "handlers/sync_book_exercise_list_handler.h"
@@ -31,6 +29,7 @@
 #include "speech/gorvane_handler.h"
 #include "speech/load_result_wav_list_handler.h"
 #include "speech/mixed_mp3_to_mp4_handler.h"
+#include "speech/net_login_handler.h"
 #include "speech/speech_eval_handler.h"
 #include "speech/task_wav_save_handler.h"
 
@@ -49,9 +48,9 @@ void CreateProcessMessageDelegates(handlers::ProcessMessageDelegateSet& set) {
   handlers::RegisterWavUploadHandler(set);
   speech::RegisterTaskWavSaveHandler(set);
   handlers::RegisterIfcDownloadHandler(set);
-  handlers::RegisterNetLoginHandler(set);
+  speech::RegisterNetLoginHandler(set);
   handlers::RegisterSyncBookListHandler(set);
-  handlers::RegisterNetLoginTeacherHandler(set);
+  speech::RegisterNetLoginTeacherHandler(set);
   handlers::RegisterSyncBookListTeacherHandler(set);
   handlers::RegisterSyncBookExerciseListHandler(set);
   handlers::RegisterSyncPartListHandler(set);

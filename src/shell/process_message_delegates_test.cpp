@@ -19,8 +19,6 @@
 #include "handlers/get_version_handler.h"
 #include "handlers/has_upload_jobs_handler.h"
 #include "handlers/ifc_download_handler.h"
-#include "handlers/net_login_handler.h"
-#include "handlers/net_login_teacher_handler.h"
 #include "handlers/net_online_handler.h"
 #include "handlers/notice_list_handler.h"
 #include "handlers/sync_book_exercise_list_handler.h"
@@ -41,6 +39,7 @@
 #include "speech/gorvane_handler.h"
 #include "speech/load_result_wav_list_handler.h"
 #include "speech/mixed_mp3_to_mp4_handler.h"
+#include "speech/net_login_handler.h"
 #include "speech/speech_eval_handler.h"
 #include "speech/task_wav_save_handler.h"
 
@@ -87,9 +86,9 @@ const GroupCase kGroups[] = {
     {"JsExt.WavUpload", Type<handlers::WavUploadHandler>(), Match::kExactOrHash},
     {"JsExt.TaskWavSave", Type<speech::TaskWavSaveHandler>(), Match::kExactOrHash},
     {"JsExt.IfcDownload", Type<handlers::IfcDownloadHandler>(), Match::kExact},
-    {"JsExt.NetLogin", Type<handlers::NetLoginHandler>(), Match::kExactOrHash},
+    {"JsExt.NetLogin", Type<speech::NetLoginHandler>(), Match::kExactOrHash},
     {"JsExt.SyncBookList", Type<handlers::SyncBookListHandler>(), Match::kExactOrHash},
-    {"JsExt.NetLoginTeacher", Type<handlers::NetLoginTeacherHandler>(), Match::kExactOrHash},
+    {"JsExt.NetLoginTeacher", Type<speech::NetLoginTeacherHandler>(), Match::kExactOrHash},
     {"JsExt.SyncBookListTeacher", Type<handlers::SyncBookListTeacherHandler>(),
      Match::kExactOrHash},
     {"JsExt.SyncBookExerciseList", Type<handlers::SyncBookExerciseListHandler>(),

@@ -60,8 +60,11 @@ class HandlerFixture : public LoggedInWebApiFixture {
   // Sends a message named name (UTF-8) from the page side of the browser, as a page's
   // sendMessage does, and lets every engine thread finish what follows.
   void sendFromPage(const std::string& name) {
-    CefRefPtr<CefProcessMessage> message =
-        CefProcessMessage::Create(platform::MultiByteToWide(platform::CodePage::kUtf8, name));
+    sendFromPage(
+        CefProcessMessage::Create(platform::MultiByteToWide(platform::CodePage::kUtf8, name)));
+  }
+  // The same for a message the test has built, arguments included.
+  void sendFromPage(CefRefPtr<CefProcessMessage> message) {
     ASSERT_TRUE(browser_->SendProcessMessage(PID_BROWSER, message));
     platform::RunUntilIdle();
   }

@@ -3,9 +3,12 @@
 // kVersionInfoMessage. Built on the sender's stack and read by the window only during the
 // synchronous send.
 
+#include <cstdint>
 #include <string>
 
-namespace shell {
+#include "platform/window.h"
+
+namespace handlers {
 
 struct VersionInfo {
   std::string versionNo;
@@ -14,4 +17,8 @@ struct VersionInfo {
   bool forceUpdate = false;
 };
 
-}  // namespace shell
+// The version handler's message to the main window: wParam a VersionInfo*, lParam
+// sizeof(VersionInfo).
+inline constexpr uint32_t kVersionInfoMessage = platform::WM_USER + 1010;
+
+}  // namespace handlers

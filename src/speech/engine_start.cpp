@@ -1,0 +1,28 @@
+#include "speech/engine_start.h"
+
+#include <thread>
+
+#include "speech/engine_start_internal.h"
+#include "speech/eval_engine.h"
+
+namespace speech {
+
+EngineStartCalls& EngineStartCallsInUse() {
+  static EngineStartCalls calls{
+      &EvalEngineInit, &EvalEngineRelease,
+      [](std::chrono::milliseconds wait) { std::this_thread::sleep_for(wait); }};
+  return calls;
+}
+
+bool StartEvalEngine(const std::string& modelPath, std::chrono::milliseconds wait) {
+  const EngineStartCalls& calls = EngineStartCallsInUse();
+  for (int tries = 1;; ++tries) {
+    if (calls.init(modelPath, std::string()) == 0) return true;
+    // A failed start may leave a half-loaded model behind.
+    calls.release();
+    if (tries == kEngineStartTries) return false;
+    calls.wait(wait);
+  }
+}
+
+}  // namespace speech

@@ -1,0 +1,19 @@
+#pragma once
+// The speech engine's start with a model file, tried a few times: shared by the login and the
+// recording scorer, each with its own wait between tries. The caller keeps other engine users
+// out for the whole start. Any thread.
+
+#include <chrono>
+#include <string>
+
+namespace speech {
+
+inline constexpr int kEngineStartTries = 3;
+
+// Starts the engine with the model at modelPath and no cache folder: up to kEngineStartTries
+// calls of EvalEngineInit until one answers 0. Each failed try is followed by
+// EvalEngineRelease, so that the next try starts afresh, and, when another try follows, by a
+// wait of `wait`. True when a try answered 0.
+bool StartEvalEngine(const std::string& modelPath, std::chrono::milliseconds wait);
+
+}  // namespace speech
