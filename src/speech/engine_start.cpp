@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "speech/engine_start_internal.h"
-#include "speech/eval_engine.h"
+#include "speech/engine/eval_engine.h"
 
 namespace speech {
 
@@ -16,6 +16,8 @@ EngineStartCalls& EngineStartCallsInUse() {
 
 bool StartEvalEngine(const std::string& modelPath, std::chrono::milliseconds wait) {
   const EngineStartCalls& calls = EngineStartCallsInUse();
+  // No scoring may run on a half-loaded model between the tries.
+  EngineSession session;
   for (int tries = 1;; ++tries) {
     if (calls.init(modelPath, std::string()) == 0) return true;
     // A failed start may leave a half-loaded model behind.

@@ -1,7 +1,7 @@
 #pragma once
 // The speech engine's start with a model file, tried a few times: shared by the login and the
-// recording scorer, each with its own wait between tries. The caller keeps other engine users
-// out for the whole start. Any thread.
+// recording scorer, each with its own wait between tries. The start holds an engine session
+// throughout, so other engine users wait until it has ended. Any thread.
 
 #include <chrono>
 #include <string>

@@ -39,8 +39,6 @@ void TakeSession(core::RunningEngine& engine, webapi::LoginRequest& request, int
   engine.setCurUserOrderType(request.orderType());
   engine.setCurUserMsg(core::Utf8ToAnsi(request.userMsg()));
   if (!engine.evalEngineStarted) {
-    // The speech engine's session will wrap this start once it exists, so that no scoring
-    // overlaps it.
     engine.evalEngineStarted =
         StartEvalEngine(engine.getProgramFolder() + "/" + kModelFileName, kEngineStartWait);
   }
