@@ -14,7 +14,9 @@
 #include "core/text.h"
 #include "handlers/process_message_delegate.h"
 #include "platform/cef_browser.h"
+#include "platform/cef_client.h"
 #include "platform/cef_process_message.h"
+#include "platform/cef_thread.h"
 #include "platform/cef_values.h"
 
 namespace handlers {
@@ -84,6 +86,19 @@ class ArgumentPattern {
   std::array<ArgumentType, kMaxCount> types_{};
   size_t count_ = 0;
 };
+
+// The start of a body that reads arguments: a request whose arguments do not fit pattern is
+// dropped (no work, no answer) and true is answered, here and again after the hop; a fitting
+// one that arrived off thread is posted there as pattern.copy(request) and true is answered.
+// False on thread with fitting arguments: the caller does its work.
+template <typename Handler>
+bool DropOrPostUnlessOn(CefThreadId thread, const ArgumentPattern& pattern, Handler* handler,
+                        MessageBody<Handler> body, CefRefPtr<CefClient> client,
+                        CefRefPtr<CefBrowser> browser, CefProcessId source,
+                        CefRefPtr<CefProcessMessage> request) {
+  if (!pattern.matches(*request->GetArgumentList())) return true;
+  return PostUnlessOn(thread, handler, body, client, browser, source, pattern.copy(request));
+}
 
 // Answers request through browser with one text per element of ansiTexts, at indexes 0, 1, ...
 // in order, each converted from the ANSI code page to UTF-16; the answer carries the request's

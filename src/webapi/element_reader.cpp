@@ -1,5 +1,9 @@
 #include "webapi/element_reader.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
 #include "webapi/json_reply.h"
 
 namespace webapi {
@@ -56,6 +60,13 @@ bool ElementReader::boolean(const char* name, bool fallback) const {
 
 const rapidjson::Value* ElementReader::optionalArray(const char* name) const {
   return ArrayMember(element_, name);
+}
+
+int LeadingInt(const std::string& text) {
+  errno = 0;
+  const long value = std::strtol(text.c_str(), nullptr, 10);
+  if (errno == ERANGE || value > INT_MAX || value < INT_MIN) return 0;
+  return static_cast<int>(value);
 }
 
 }  // namespace webapi

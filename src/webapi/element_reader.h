@@ -40,4 +40,8 @@ class ElementReader {
   bool complete_ = true;
 };
 
+// The leading decimal number of text as atoi reads it; 0 when there is none or it does not
+// fit an int.
+int LeadingInt(const std::string& text);
+
 }  // namespace webapi

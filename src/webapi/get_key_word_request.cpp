@@ -1,27 +1,16 @@
 #include "webapi/get_key_word_request.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cfloat>
-#include <climits>
 #include <cstdint>
-#include <cstdlib>
 #include <utility>
 
 #include "core/engine_user_maps.h"
 #include "db/text_constants.h"
+#include "webapi/element_reader.h"
 
 namespace webapi {
 namespace {
-
-// The leading decimal number of text as atoi reads it; 0 when there is none or it does not
-// fit an int.
-int LeadingInt(const std::string& text) {
-  errno = 0;
-  const long value = std::strtol(text.c_str(), nullptr, 10);
-  if (errno == ERANGE || value > INT_MAX || value < INT_MIN) return 0;
-  return static_cast<int>(value);
-}
 
 // value as a float; values beyond the float range become its largest finite value, since
 // converting them directly is undefined.

@@ -59,14 +59,15 @@ class HandlerFixture : public LoggedInWebApiFixture {
 
   // Sends a message named name (UTF-8) from the page side of the browser, as a page's
   // sendMessage does, and lets every engine thread finish what follows.
-  void sendFromPage(const std::string& name) {
-    sendFromPage(
-        CefProcessMessage::Create(platform::MultiByteToWide(platform::CodePage::kUtf8, name)));
-  }
-  // The same for a message the test has built, arguments included.
-  void sendFromPage(CefRefPtr<CefProcessMessage> message) {
+  void sendFromPage(const std::string& name) { sendFromPage(pageMessage(name)); }
+  // As above, for a message made with pageMessage and given its arguments.
+  void sendFromPage(const CefRefPtr<CefProcessMessage>& message) {
     ASSERT_TRUE(browser_->SendProcessMessage(PID_BROWSER, message));
     platform::RunUntilIdle();
+  }
+  // A message named name (UTF-8) with no arguments yet.
+  static CefRefPtr<CefProcessMessage> pageMessage(const std::string& name) {
+    return CefProcessMessage::Create(platform::MultiByteToWide(platform::CodePage::kUtf8, name));
   }
 
   // The answers that reached the renderer so far, in order.
