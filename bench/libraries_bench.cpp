@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "best_time_reporter.h"
 #include "core/grades.h"
 #include "core/running_engine.h"
 #include "db/record.h"
@@ -166,42 +167,16 @@ BENCHMARK(BM_ItemsInfoSqlite3)->Unit(benchmark::kMillisecond)->Iterations(5)->Re
 BENCHMARK(BM_ItemsCountOurs)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
 BENCHMARK(BM_ItemsCountSqlite3)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
 
-// Keeps each benchmark's best real time per iteration so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      double time = run.GetAdjustedRealTime();
-      auto [entry, added] = times_.emplace(run.run_name.function_name, time);
-      if (!added && time < entry->second) entry->second = time;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void printRatio(const char* what, const std::string& ours, const std::string& reference,
-                  double goal) const {
-    auto a = times_.find(ours);
-    auto b = times_.find(reference);
-    if (a == times_.end() || b == times_.end() || b->second <= 0) return;
-    double ratio = a->second / b->second;
-    std::printf("%s: ours/sqlite3 = %.2f (best %.2f ms / %.2f ms; goal <= %.0f: %s)\n", what, ratio,
-                a->second, b->second, goal, ratio <= goal ? "met" : "missed");
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::BestTimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatio("getNeedDownloadLstItemsInfo over 50000 items", "BM_ItemsInfoOurs",
-                      "BM_ItemsInfoSqlite3", 3);
-  reporter.printRatio("getLstlibItemsCountForUser over 50000 items", "BM_ItemsCountOurs",
-                      "BM_ItemsCountSqlite3", 3);
+  reporter.printRatio("getNeedDownloadLstItemsInfo over 50000 items", "ours/sqlite3",
+                      "BM_ItemsInfoOurs", "BM_ItemsInfoSqlite3", 3);
+  reporter.printRatio("getLstlibItemsCountForUser over 50000 items", "ours/sqlite3",
+                      "BM_ItemsCountOurs", "BM_ItemsCountSqlite3", 3);
   benchmark::Shutdown();
   return 0;
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "best_time_reporter.h"
 #include "core/running_engine.h"
 #include "core/user_database.h"
 #include "db/record_set.h"
@@ -217,42 +218,16 @@ BENCHMARK(BM_Sqlite3TaskList)->Unit(benchmark::kMillisecond)->Iterations(1)->Rep
 BENCHMARK(BM_SavePaperList)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_Sqlite3PaperList)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
-// Keeps each benchmark's best real time per iteration so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      double time = run.GetAdjustedRealTime();
-      auto [entry, added] = times_.emplace(run.run_name.function_name, time);
-      if (!added && time < entry->second) entry->second = time;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void printRatio(const char* what, const std::string& ours, const std::string& reference,
-                  double goal) const {
-    auto a = times_.find(ours);
-    auto b = times_.find(reference);
-    if (a == times_.end() || b == times_.end() || b->second <= 0) return;
-    double ratio = a->second / b->second;
-    std::printf("%s: ours/sqlite3 = %.2f (best %.1f ms / %.1f ms; goal <= %.0f: %s)\n", what, ratio,
-                a->second, b->second, goal, ratio <= goal ? "met" : "missed");
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::BestTimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatio("saveTaskList, 10000 elements into 10000 rows", "BM_SaveTaskList",
-                      "BM_Sqlite3TaskList", 3);
-  reporter.printRatio("savePaperList, 10000 elements into 10000 rows", "BM_SavePaperList",
-                      "BM_Sqlite3PaperList", 3);
+  reporter.printRatio("saveTaskList, 10000 elements into 10000 rows", "ours/sqlite3",
+                      "BM_SaveTaskList", "BM_Sqlite3TaskList", 3);
+  reporter.printRatio("savePaperList, 10000 elements into 10000 rows", "ours/sqlite3",
+                      "BM_SavePaperList", "BM_Sqlite3PaperList", 3);
   benchmark::Shutdown();
   return 0;
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "best_time_reporter.h"
 #include "db/database.h"
 #include "db/table.h"
 #include "db/transaction.h"
@@ -243,43 +244,17 @@ BENCHMARK(BM_InsertRawExec)->Unit(benchmark::kMillisecond)->Iterations(2)->Repet
 BENCHMARK(BM_ReadWrapper)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
 BENCHMARK(BM_ReadRaw)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
 
-// Keeps each benchmark's best real time per iteration so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      double time = run.GetAdjustedRealTime();
-      auto [entry, added] = times_.emplace(run.run_name.function_name, time);
-      if (!added && time < entry->second) entry->second = time;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void printRatio(const char* what, const std::string& ours, const std::string& raw,
-                  double goal) const {
-    auto a = times_.find(ours);
-    auto b = times_.find(raw);
-    if (a == times_.end() || b == times_.end() || b->second <= 0) return;
-    double ratio = a->second / b->second;
-    std::printf("%s: wrapper/raw = %.2f (best %.1f ms / %.1f ms; goal <= %.0f: %s)\n", what, ratio,
-                a->second, b->second, goal, ratio <= goal ? "met" : "missed");
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::BestTimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatio("insert 100000 rows in one transaction (raw: prepared statement)",
-                      "BM_InsertWrapper", "BM_InsertRaw", 3);
+                      "wrapper/raw", "BM_InsertWrapper", "BM_InsertRaw", 3);
   reporter.printRatio("insert 100000 rows in one transaction (raw: exec of the same texts)",
-                      "BM_InsertWrapper", "BM_InsertRawExec", 3);
-  reporter.printRatio("read 100000 rows", "BM_ReadWrapper", "BM_ReadRaw", 2);
+                      "wrapper/raw", "BM_InsertWrapper", "BM_InsertRawExec", 3);
+  reporter.printRatio("read 100000 rows", "wrapper/raw", "BM_ReadWrapper", "BM_ReadRaw", 2);
   benchmark::Shutdown();
   return 0;
 }

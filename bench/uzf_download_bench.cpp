@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "best_time_reporter.h"
 #include "core/files.h"
 #include "core/running_engine.h"
 #include "handlers/uzf_download_handler.h"
@@ -111,39 +112,14 @@ BENCHMARK(BM_CurlProgram)
     ->Iterations(1)
     ->Repetitions(5);
 
-// Keeps each benchmark's best real time per iteration so the ratio can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      double time = run.GetAdjustedRealTime();
-      auto [entry, added] = times_.emplace(run.run_name.function_name, time);
-      if (!added && time < entry->second) entry->second = time;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void printRatio(const char* what, const std::string& ours, const std::string& reference,
-                  double goal) const {
-    auto a = times_.find(ours);
-    auto b = times_.find(reference);
-    if (a == times_.end() || b == times_.end() || b->second <= 0) return;
-    double ratio = a->second / b->second;
-    std::printf("%s: ours/curl = %.2f (best %.1f ms / %.1f ms; goal <= %.1f: %s)\n", what, ratio,
-                a->second, b->second, goal, ratio <= goal ? "met" : "missed");
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::BestTimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatio("200 MB download", "BM_UzfDownloadWorker", "BM_CurlProgram", 1.2);
+  reporter.printRatio("200 MB download", "ours/curl", "BM_UzfDownloadWorker", "BM_CurlProgram",
+                      1.2);
   benchmark::Shutdown();
   return 0;
 }
