@@ -54,33 +54,6 @@ class InfoHandlerTest : public testsupport::HandlerFixture {
     engine_.configure(programFolder_.path(), server_.baseUrl(), secondBaseUrl(), "1.0.0");
   }
 
-  // The answers so far as "<name> [<arg>, ...]": booleans and integers as written, texts in
-  // quotes (UTF-8).
-  std::vector<std::string> answerTexts() const {
-    std::vector<std::string> texts;
-    for (const testsupport::HandlerAnswer& a : answers()) {
-      std::string text = a.name + " [";
-      for (size_t i = 0; i < a.arguments->GetSize(); ++i) {
-        if (i > 0) text += ", ";
-        switch (a.arguments->GetType(i)) {
-          case VTYPE_BOOL:
-            text += a.arguments->GetBool(i) ? "true" : "false";
-            break;
-          case VTYPE_INT:
-            text += std::to_string(a.arguments->GetInt(i));
-            break;
-          case VTYPE_STRING:
-            text += "\"" + core::AnsiToUtf8(core::WideToAnsi(a.arguments->GetString(i))) + "\"";
-            break;
-          default:
-            text += "?";
-        }
-      }
-      texts.push_back(text + "]");
-    }
-    return texts;
-  }
-
   // What follows the server's base URL in each request so far.
   std::vector<std::string> targets() const {
     std::vector<std::string> found;

@@ -24,42 +24,12 @@ namespace {
 using testsupport::RecordedRequest;
 using testsupport::Reply;
 
-// "<name> [<arguments>]" with texts quoted and booleans as true/false.
-std::string OnlineAnswerText(const testsupport::HandlerAnswer& a) {
-  std::string text = a.name + " [";
-  for (size_t i = 0; i < a.arguments->GetSize(); ++i) {
-    if (i > 0) text += ", ";
-    switch (a.arguments->GetType(i)) {
-      case VTYPE_BOOL:
-        text += a.arguments->GetBool(i) ? "true" : "false";
-        break;
-      case VTYPE_INT:
-        text += std::to_string(a.arguments->GetInt(i));
-        break;
-      case VTYPE_STRING:
-        text += "\"" +
-                platform::WideToMultiByte(platform::CodePage::kUtf8, a.arguments->GetString(i)) +
-                "\"";
-        break;
-      default:
-        text += "?";
-    }
-  }
-  return text + "]";
-}
-
 class OnlineVersionTest : public testsupport::HandlerFixture {
  protected:
   OnlineVersionTest() {
     RegisterNetOnlineHandler(delegates());
     RegisterGetVersionHandler(delegates());
     RegisterCheckVersionHandler(delegates());
-  }
-
-  std::vector<std::string> answerTexts() const {
-    std::vector<std::string> texts;
-    for (const testsupport::HandlerAnswer& a : answers()) texts.push_back(OnlineAnswerText(a));
-    return texts;
   }
 
   // Answers pings with the right digest and records the online flag each ping saw.

@@ -79,6 +79,36 @@ class HandlerFixture : public LoggedInWebApiFixture {
     return found;
   }
 
+  // The answers so far as "<name> [<arg>, ...]": booleans and integers as written, texts in
+  // quotes (UTF-8), any other kind as "?".
+  std::vector<std::string> answerTexts() const {
+    std::vector<std::string> texts;
+    for (const HandlerAnswer& a : answers()) {
+      std::string text = a.name + " [";
+      for (size_t i = 0; i < a.arguments->GetSize(); ++i) {
+        if (i > 0) text += ", ";
+        switch (a.arguments->GetType(i)) {
+          case VTYPE_BOOL:
+            text += a.arguments->GetBool(i) ? "true" : "false";
+            break;
+          case VTYPE_INT:
+            text += std::to_string(a.arguments->GetInt(i));
+            break;
+          case VTYPE_STRING:
+            text +=
+                "\"" +
+                platform::WideToMultiByte(platform::CodePage::kUtf8, a.arguments->GetString(i)) +
+                "\"";
+            break;
+          default:
+            text += "?";
+        }
+      }
+      texts.push_back(text + "]");
+    }
+    return texts;
+  }
+
   ScopedEngine scopedEngine_;
   CefRefPtr<HandlerTestClient> client_{new HandlerTestClient(engine_)};
   CefRefPtr<CefBrowser> browser_ = platform::CreateBrowserForTesting(client_.get());
