@@ -109,6 +109,9 @@ int main(int argc, char** argv) {
       const bool replaced = words[w].key != spoken[w].key;
       const bool right = engine::EvalWordVerdict(static_cast<int>(w)) == 0;
       if (replaced) {
+        std::printf("%-10s %-16s \"%s\" read for \"%s\": verdict %d\n", u.wav.c_str(),
+                    u.voice.c_str(), spoken[w].key.c_str(), words[w].key.c_str(),
+                    engine::EvalWordVerdict(static_cast<int>(w)));
         replacedFound += !right;
       } else {
         others++;

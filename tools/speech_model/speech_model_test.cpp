@@ -178,20 +178,22 @@ TEST_F(TrainedModelTest, EachHeldOutRecordingScoresHighestOnItsOwnSentence) {
     ASSERT_GE(own, 0);
     const float correct = TrimAndScore(samples, own);
     for (int i = 0; i < items; ++i) {
-      if (i != own) EXPECT_GT(correct, TrimAndScore(samples, i)) << engine::EvalItemText(i);
+      if (i != own) {
+        EXPECT_GT(correct, TrimAndScore(samples, i)) << engine::EvalItemText(i);
+      }
     }
   }
 }
 
 TEST_F(TrainedModelTest, AReplacedWordIsNotRight) {
-  // "The ship sailed across the blue sea." read against "... the blue lake.".
+  // "Please open the door for the nurse." read against "... the window for the nurse.".
   ASSERT_EQ(engine::EvalLoadExercise(compile("heldout_replaced.txt", false)), 10);
   const std::vector<speech_model::Utterance> heldOut = HeldOut();
   ASSERT_EQ(heldOut.size(), 20u);
-  ASSERT_EQ(heldOut[8].text, "The ship sailed across the blue sea.");
-  ASSERT_EQ(engine::EvalItemText(8), "The ship sailed across the blue lake.");
-  EXPECT_GT(TrimAndScore(HeldOutSamples(heldOut[8]), 8), 0);
-  EXPECT_NE(engine::EvalWordVerdict(6), 0);
+  ASSERT_EQ(heldOut[5].text, "Please open the door for the nurse.");
+  ASSERT_EQ(engine::EvalItemText(5), "Please open the window for the nurse.");
+  EXPECT_GT(TrimAndScore(HeldOutSamples(heldOut[5]), 5), 0);
+  EXPECT_NE(engine::EvalWordVerdict(3), 0);
 }
 
 TEST_F(TrainedModelTest, ScoringTheSameRecordingTwiceGivesTheSameBits) {
