@@ -1,0 +1,200 @@
+#include "speech_model_files.h"
+
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace speech_model {
+
+namespace {
+
+void PutLe(std::string* out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out->push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+uint32_t GetLe(const std::string& in, size_t at, int bytes) {
+  uint32_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i)
+    value = (value << 8) | static_cast<unsigned char>(in[at + i]);
+  return value;
+}
+
+bool IsWordByte(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+
+}  // namespace
+
+std::vector<std::string> SplitFields(const std::string& line, char separator) {
+  std::vector<std::string> fields;
+  std::string field;
+  std::istringstream in(line);
+  while (std::getline(in, field, separator)) {
+    if (separator != ' ' || !field.empty()) fields.push_back(field);
+  }
+  return fields;
+}
+
+bool ReadLines(const std::string& path, std::vector<std::string>* lines) {
+  std::ifstream in(path);
+  if (!in) return false;
+  lines->clear();
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    lines->push_back(line);
+  }
+  return true;
+}
+
+bool ReadPhoneMap(const std::string& path, PhoneMap* map, std::string* error) {
+  std::vector<std::string> lines;
+  if (!ReadLines(path, &lines)) {
+    *error = "cannot read " + path;
+    return false;
+  }
+  std::set<std::string> inventory;
+  for (const std::string& line : lines) {
+    const std::vector<std::string> fields = SplitFields(line, '\t');
+    std::vector<std::string> phones;
+    if (fields.size() == 2) phones = SplitFields(fields[1], ' ');
+    if (phones.empty() || phones.size() > 2 || fields[0].empty()) {
+      *error = path + ": malformed line \"" + line + "\"";
+      return false;
+    }
+    for (const std::string& phone : phones) {
+      if (phone != kSilencePhone) inventory.insert(phone);
+    }
+    map->phones[fields[0]] = phones;
+  }
+  map->inventory.assign(inventory.begin(), inventory.end());
+  return true;
+}
+
+bool WriteUtterances(const std::string& path, const std::vector<Utterance>& utterances) {
+  std::ofstream out(path, std::ios::binary);
+  for (const Utterance& u : utterances) {
+    out << u.wav << '\t' << u.voice << '\t' << u.text << '\t';
+    for (size_t i = 0; i < u.segments.size(); ++i) {
+      const Segment& s = u.segments[i];
+      out << (i ? " " : "") << s.phone << ',' << s.start << ',' << s.end << ',' << s.word;
+    }
+    out << '\n';
+  }
+  return static_cast<bool>(out);
+}
+
+bool ReadUtterances(const std::string& path, std::vector<Utterance>* utterances) {
+  std::vector<std::string> lines;
+  if (!ReadLines(path, &lines)) return false;
+  utterances->clear();
+  for (const std::string& line : lines) {
+    const std::vector<std::string> fields = SplitFields(line, '\t');
+    if (fields.size() != 4) return false;
+    Utterance u{fields[0], fields[1], fields[2], {}};
+    for (const std::string& text : SplitFields(fields[3], ' ')) {
+      const std::vector<std::string> parts = SplitFields(text, ',');
+      if (parts.size() != 4) return false;
+      u.segments.push_back(
+          {parts[0], std::stoi(parts[1]), std::stoi(parts[2]), std::stoi(parts[3])});
+    }
+    utterances->push_back(std::move(u));
+  }
+  return true;
+}
+
+std::vector<SentenceWord> SplitSentence(const std::string& text) {
+  std::vector<SentenceWord> words;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && !IsWordByte(text[i])) ++i;
+    if (i == text.size()) break;
+    SentenceWord word;
+    word.begin = static_cast<int>(i);
+    // An apostrophe belongs to the word only between two of its letters (o'clock, Zoe's).
+    while (i < text.size() && (IsWordByte(text[i]) || (text[i] == '\'' && i + 1 < text.size() &&
+                                                       IsWordByte(text[i + 1])))) {
+      word.key.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(text[i]))));
+      ++i;
+    }
+    word.end = static_cast<int>(i);
+    words.push_back(word);
+  }
+  return words;
+}
+
+bool WriteLexicon(const std::string& path,
+                  const std::map<std::string, std::vector<std::string>>& lexicon) {
+  std::ofstream out(path, std::ios::binary);
+  for (const auto& [word, phones] : lexicon) {
+    out << word << '\t';
+    for (size_t i = 0; i < phones.size(); ++i) out << (i ? " " : "") << phones[i];
+    out << '\n';
+  }
+  return static_cast<bool>(out);
+}
+
+bool ReadLexicon(const std::string& path,
+                 std::map<std::string, std::vector<std::string>>* lexicon) {
+  std::vector<std::string> lines;
+  if (!ReadLines(path, &lines)) return false;
+  for (const std::string& line : lines) {
+    const std::vector<std::string> fields = SplitFields(line, '\t');
+    if (fields.size() != 2) return false;
+    (*lexicon)[fields[0]] = SplitFields(fields[1], ' ');
+  }
+  return true;
+}
+
+bool WriteWav(const std::string& path, const std::vector<int16_t>& samples) {
+  const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
+  std::string bytes = "RIFF";
+  PutLe(&bytes, 36 + dataBytes, 4);
+  bytes += "WAVEfmt ";
+  PutLe(&bytes, 16, 4);
+  PutLe(&bytes, 1, 2);  // PCM
+  PutLe(&bytes, 1, 2);  // mono
+  PutLe(&bytes, kSampleRate, 4);
+  PutLe(&bytes, kSampleRate * 2, 4);
+  PutLe(&bytes, 2, 2);
+  PutLe(&bytes, 16, 2);
+  bytes += "data";
+  PutLe(&bytes, dataBytes, 4);
+  for (int16_t s : samples) PutLe(&bytes, static_cast<uint16_t>(s), 2);
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+bool ReadWav(const std::string& path, std::vector<int16_t>* samples) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) {
+    return false;
+  }
+  bool format = false;
+  size_t at = 12;
+  while (at + 8 <= bytes.size()) {
+    const std::string id = bytes.substr(at, 4);
+    const uint32_t size = GetLe(bytes, at + 4, 4);
+    at += 8;
+    if (size > bytes.size() - at) return false;
+    if (id == "fmt ") {
+      format = size >= 16 && GetLe(bytes, at, 2) == 1 && GetLe(bytes, at + 2, 2) == 1 &&
+               GetLe(bytes, at + 4, 4) == kSampleRate && GetLe(bytes, at + 14, 2) == 16;
+    } else if (id == "data") {
+      if (!format) return false;
+      samples->resize(size / 2);
+      for (size_t i = 0; i < samples->size(); ++i) {
+        (*samples)[i] = static_cast<int16_t>(GetLe(bytes, at + 2 * i, 2));
+      }
+      return true;
+    }
+    at += size + (size & 1);
+  }
+  return false;
+}
+
+}  // namespace speech_model

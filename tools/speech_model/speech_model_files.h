@@ -1,0 +1,65 @@
+#pragma once
+// The files the speech-model tools pass to each other: the phone map, the utterance lists with
+// their phone segments, the lexicon and 16 kHz mono WAVs. Plain functions, any thread.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace speech_model {
+
+constexpr int kSampleRate = 16000;
+constexpr char kSilencePhone[] = "sil";
+constexpr char kShortPausePhone[] = "sp";
+
+// Mnemonic → one or two phones; also the sorted list of the phones other than sil.
+struct PhoneMap {
+  std::map<std::string, std::vector<std::string>> phones;
+  std::vector<std::string> inventory;
+};
+// False with *error naming the line when a line is not "mnemonic<TAB>phones".
+bool ReadPhoneMap(const std::string& path, PhoneMap* map, std::string* error);
+
+// One phone of an utterance: [start, end) in samples at kSampleRate; word counts the sentence's
+// words from 0, −1 for pauses.
+struct Segment {
+  std::string phone;
+  int start = 0;
+  int end = 0;
+  int word = -1;
+};
+struct Utterance {
+  std::string wav;  // relative to the list's folder
+  std::string voice;
+  std::string text;
+  std::vector<Segment> segments;
+};
+// One utterance per line: wav, voice, text and the segments "phone,start,end,word" separated by
+// spaces, the four fields by tabs. False when the file cannot be written or read or a line is
+// malformed.
+bool WriteUtterances(const std::string& path, const std::vector<Utterance>& utterances);
+bool ReadUtterances(const std::string& path, std::vector<Utterance>* utterances);
+
+// A word of a sentence: its bytes [begin, end) and the lexicon's key (lower case, letters,
+// digits and inner apostrophes). Punctuation around words is not part of them.
+struct SentenceWord {
+  int begin = 0;
+  int end = 0;
+  std::string key;
+};
+std::vector<SentenceWord> SplitSentence(const std::string& text);
+
+// word<TAB>phones, one word a line, sorted by word.
+bool WriteLexicon(const std::string& path,
+                  const std::map<std::string, std::vector<std::string>>& lexicon);
+bool ReadLexicon(const std::string& path, std::map<std::string, std::vector<std::string>>* lexicon);
+
+bool WriteWav(const std::string& path, const std::vector<int16_t>& samples);
+// Only 16-bit mono PCM at kSampleRate; false otherwise.
+bool ReadWav(const std::string& path, std::vector<int16_t>* samples);
+
+std::vector<std::string> SplitFields(const std::string& line, char separator);
+// The lines of a text file without their line ends, skipping empty ones and "#" comments.
+bool ReadLines(const std::string& path, std::vector<std::string>* lines);
+
+}  // namespace speech_model
