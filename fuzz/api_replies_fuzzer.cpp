@@ -1,8 +1,11 @@
 // The reply readers of the web API requests: the input is taken as the reply of each request,
 // stored as a send stores it (converted from UTF-8), then read by the request's own readers:
 // the keyword list, the changed units, both version replies, the menu (an XML reply kept in
-// the user's database, which must then hold exactly the menu read) and the ping reply, taken
-// both as it comes and after the digest of the ping's hash code, so that its server time is read.
+// the user's database, which must then hold exactly the menu read), the ping reply, taken
+// both as it comes and after the digest of the ping's hash code, so that its server time is read,
+// and both login replies: the teacher's login takes any reply whose result is true, so through
+// it every accessor and the user's rows are read (a saved user must then have exactly one row
+// in each of the two user tables); the user's login deciphers the check code.
 
 #include <cstdint>
 #include <string>
@@ -11,8 +14,11 @@
 #include "core/codecs.h"
 #include "core/running_engine.h"
 #include "core/user_database.h"
+#include "db/schema.h"
+#include "db/table.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/support/initialize_info.h"
+#include "webapi/check_user_login_request.h"
 #include "webapi/get_key_word_request.h"
 #include "webapi/get_pc_menu_request.h"
 #include "webapi/get_version_request.h"
@@ -53,6 +59,14 @@ class Ping : public webapi::PingRequest {
   std::string digest_;
 };
 
+// The rows of the user userId in table.
+int UserRows(core::RunningEngine& engine, const char* table, sql::TableDefinition definition,
+             int userId) {
+  sql::Table rows(engine.openSystemDatabase().getHandle(), table, definition);
+  rows.open("userId == " + std::to_string(userId));
+  return rows.recordCount();
+}
+
 struct Engine {
   fuzz::ScratchFolder folder;
   core::RunningEngine engine;
@@ -89,6 +103,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!ping.check(ping.digest() + reply) && (reply.empty() || reply[0] == '@')) {
     fuzz::Fail("ping reply with its digest refused");
   }
+
+  Replied<webapi::CheckTeacherLoginRequest> teacher(reply, engine);
+  teacher.setParams("teacher", "secret", size % 2 == 0, "", "machine",
+                    webapi::LoginRequest::kPasswordLogin);
+  teacher.errorMessage();
+  teacher.sessionKey();
+  teacher.ossInfo();
+  teacher.gradeName();
+  teacher.username();
+  teacher.area();
+  teacher.cityId();
+  teacher.orderType();
+  teacher.userMsg();
+  teacher.moduleList();
+  if (teacher.saveUser()) {
+    const int userId = teacher.userId();
+    if (UserRows(engine, "ovt_user", sql::kOvtUser, userId) != 1 ||
+        UserRows(engine, "ovt_user_ext", sql::kOvtUserExt, userId) != 1) {
+      fuzz::Fail("saved user without exactly one row in each user table");
+    }
+  }
+  Replied<webapi::CheckUserLoginRequest> user(reply, engine);
+  user.setParams("", "", false, "token", "machine", webapi::LoginRequest::kArgTokenLogin);
+  user.isLoginOk();
 
   std::string menu;
   if (Replied<webapi::GetPCMenuRequest>(reply, engine).menuText(menu)) {

@@ -11,11 +11,15 @@
 #include "db/exception.h"
 #include "db/transaction.h"
 #include "fuzz/fuzz_support.h"
+#include "webapi/book_list_new_request.h"
+#include "webapi/book_list_teacher_request.h"
 #include "webapi/film_track_list_new_request.h"
 #include "webapi/get_exam_question_exist_book_request.h"
 #include "webapi/get_paper_result_list_request.h"
 #include "webapi/paper_list_request.h"
 #include "webapi/part_list_request.h"
+#include "webapi/result_list_request.h"
+#include "webapi/shared_track_list_request.h"
 #include "webapi/task_list_request.h"
 #include "webapi/task_remark_request.h"
 #include "webapi/test_list_request.h"
@@ -63,6 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Replied<webapi::GetExamQuestionExistBookRequest>(reply, engine).saveBookExercises(size % 2 == 0);
   Replied<webapi::GetPaperResultListRequest>(reply, engine).savePaperResults();
   Replied<webapi::TaskRemarkRequest>(reply, engine).saveRemarkList();
+  Replied<webapi::BookListNewRequest>(reply, engine).saveBookList(size % 2 == 0);
+  Replied<webapi::BookListTeacherRequest>(reply, engine).saveBookList(size % 2 == 1);
+  Replied<webapi::ResultListRequest>(reply, engine).saveResultList();
+  Replied<webapi::SharedTrackListRequest>(reply, engine).saveSharedTrackList();
 
   try {
     const core::UserDatabase database = engine.openUserDatabase();

@@ -61,8 +61,11 @@ bool ResultListRequest::saveResultList() {
       result.integer("actionType");  // required, though the type carries it
       const double fraction = result.number("fraction");
       const std::string taskTime = result.text("taskTime");
-      const rapidjson::Value::ConstMemberIterator uuidMember = element.FindMember("UUID");
-      const bool nullUuid = uuidMember != element.MemberEnd() && uuidMember->value.IsNull();
+      bool nullUuid = false;
+      if (element.IsObject()) {  // any other element has no members; the reader skips it
+        const rapidjson::Value::ConstMemberIterator uuidMember = element.FindMember("UUID");
+        nullUuid = uuidMember != element.MemberEnd() && uuidMember->value.IsNull();
+      }
       const std::string uuid = core::AnsiToUtf8(nullUuid ? std::string() : result.text("UUID"));
       if (!result.complete()) continue;
       bool inserted = false;

@@ -143,7 +143,7 @@ TEST_F(ResultListSaverTest, RefusedOrShapelessPagesWriteNothing) {
 TEST_F(ResultListSaverTest, ElementOfOtherShapeIsSkipped) {
   ASSERT_TRUE(savePage<ResultListRequest>(
       ListReply(R"({"objId":0,"unitId":3,"type":0,"actionType":"x","fraction":1,"UUID":"bad",)"
-                R"("taskTime":"t"},)" +
+                R"("taskTime":"t"},1,null,"UUID",["UUID"],)" +
                 ServerResult(R"("good")", 0, 0))));
   EXPECT_EQ(resultRows("resultUuid"), "good");
 }
