@@ -1,6 +1,8 @@
 #include "handlers/uzf_download_handler.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -52,53 +54,94 @@ void DeleteIfPresent(const std::string& path) {
 
 bool IsPlainName(const std::string& name) { return !name.empty() && name != "." && name != ".."; }
 
+// A name that stays in its folder: plain and without a separator.
+bool IsBareName(const std::string& name) {
+  return IsPlainName(name) && name.find_first_of("/\\") == std::string::npos;
+}
+
+bool HasMp3Ending(const std::string& name) {
+  return name.size() > 4 &&
+         (name.find(".mp3") != std::string::npos || name.find(".MP3") != std::string::npos);
+}
+
+constexpr char kWordExLibDir[] = "WordExLib";
+constexpr char kActivityResDir[] = "AcitivityRes";
+
+// The kind folders of the item libraries; no other name may become a folder below unit_zip_dl.
+bool IsLibraryKind(const std::string& kind) {
+  return kind == "ListenLib" || kind == "LexiconLib" || kind == "GrammarLib";
+}
+
+// The extra text "L,a,b" of the item-library downloads.
+struct LibraryExtra {
+  std::string kind;   // L
+  std::string a;      // decimal text of the second piece's value
+  std::string b;      // decimal text of the third piece's value
+  std::string third;  // the third piece as sent: a library package's XML file name
+};
+
+// True when extra splits at "," into exactly three non-empty pieces.
+bool SplitLibraryExtra(const std::string& extra, LibraryExtra* out) {
+  std::vector<std::string> pieces;
+  core::SplitString(pieces, extra, ",", false);
+  if (pieces.size() != 3) return false;
+  out->kind = pieces[0];
+  out->a = std::to_string(std::atoi(pieces[1].c_str()));
+  out->b = std::to_string(std::atoi(pieces[2].c_str()));
+  out->third = pieces[2];
+  return true;
+}
+
+// The file name of a url less ".zip" at its end: the last four characters go when the name is
+// longer than that and holds ".zip" or ".ZIP" anywhere.
+std::string ZipNameOf(const std::string& url) {
+  std::string name = core::FileNameOfPath(url);
+  if (name.size() > 4 &&
+      (name.find(".zip") != std::string::npos || name.find(".ZIP") != std::string::npos)) {
+    name.resize(name.size() - 4);
+  }
+  return name;
+}
+
+enum class LibraryFile { kContent, kAudio };
+
+// Placeholder: marking a library item's content or audio as present waits for the library
+// package import; until then no item is marked.
+void MarkLibraryItemFile(core::RunningEngine& /*engine*/, const std::string& /*kind*/,
+                         int64_t /*rowId*/, LibraryFile /*which*/) {}
+
+// Placeholder: entering a library package's items into the library tables waits for the
+// library package import; until then every import fails.
+std::string ImportLibraryPackage(core::RunningEngine& /*engine*/, const std::string& /*kind*/,
+                                 const std::string& /*xmlPath*/) {
+  return kStatusError;
+}
+
 // How a job of a unit type and id lays its file down.
 enum class Layout {
-  kSingleFile,  // a file under a resource folder, replaced whole after the transfer
-  kTempFile,    // fetched into "temp", where it stays until the next start
-  kPackage,     // an archive unpacked flat into unit_zip_dl/<type>/<id>
-  kNone,        // no place for it: refused without a transfer
-  kLater,       // the layouts of library items and of the other package kinds, not built yet
+  kSingleFile,   // a file under a resource folder, replaced whole after the transfer
+  kTempFile,     // fetched into "temp", where it stays until the next start
+  kLibraryItem,  // one library item's content or audio, or a temp file when extra is no "L,a,b"
+  kPackage,      // an archive unpacked into its package folder
+  kNone,         // no place for it: refused without a transfer
 };
 
 Layout LayoutOf(int unitType, int unitId) {
-  if (unitId < 0) {
-    if (unitType == 13 || (unitType >= 71 && unitType <= 76)) return Layout::kSingleFile;
-    switch (unitType) {
-      case 21:
-      case 22:
-      case 31:
-      case 32:
-      case 41:
-        return Layout::kLater;
-      default:
-        return Layout::kTempFile;
-    }
-  }
   switch (unitType) {
     case 21:
     case 22:
     case 31:
     case 32:
     case 41:
-      return Layout::kNone;
-    case 4:
-    case 5:
-    case 6:
-    case 10:
-    case 13:
-    case 20:
-    case 23:
-    case 30:
-    case 40:
-    case 53:
-    case 91:
-    case 92:
-    case 93:
-      return Layout::kLater;
+      return unitId < 0 ? Layout::kLibraryItem : Layout::kNone;
     default:
-      return unitType >= 71 && unitType <= 79 ? Layout::kNone : Layout::kPackage;
+      break;
   }
+  if (unitId < 0) {
+    return unitType == 13 || (unitType >= 71 && unitType <= 76) ? Layout::kSingleFile
+                                                                : Layout::kTempFile;
+  }
+  return unitType >= 71 && unitType <= 79 ? Layout::kNone : Layout::kPackage;
 }
 
 // The folder of a single file below the program folder, by unit type.
@@ -130,6 +173,7 @@ struct DownloadWork {
   int unitType = 0;
   int unitId = 0;
   std::string url;
+  std::string extra;
   std::string uuid;
   std::string programFolder;
 };
@@ -157,8 +201,23 @@ bool FetchFile(DownloadWork& work, const std::string& path) {
   return fetched;
 }
 
-// The file goes to "temp" first and replaces the target only once it arrived whole, so a
-// failed download keeps the earlier file.
+// The file goes to "temp" first and replaces target only once it arrived whole, so a failed
+// download keeps the earlier file.
+bool FetchInPlace(DownloadWork& work, const std::string& target) {
+  const std::string part = work.programFolder + "/" + sql::kTempDir + "/" + work.uuid;
+  if (!FetchFile(work, part)) {
+    DeleteIfPresent(part);
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(part, target, ec);
+  if (ec) {
+    DeleteIfPresent(part);
+    return false;
+  }
+  return true;
+}
+
 std::string DownloadSingleFile(DownloadWork& work) {
   const std::string name = core::FileNameOfPath(work.url);
   if (!IsPlainName(name)) return kStatusError;
@@ -167,25 +226,121 @@ std::string DownloadSingleFile(DownloadWork& work) {
   const std::string folder = p + "/" + SingleFileFolderOf(work.unitType);
   if (!MakeFolder(folder)) return kStatusError;
   if (work.unitType != 13) work.url = core::UrlEncodeHigh(work.url);
+  return FetchInPlace(work, folder + "/" + name) ? kStatusOk : kStatusError;
+}
 
-  const std::string part = p + "/" + sql::kTempDir + "/" + work.uuid;
-  if (!FetchFile(work, part)) {
-    DeleteIfPresent(part);
-    return kStatusError;
+// A library item's file goes to unit_zip_dl/L/a/b (audio into its "mp3" subfolder, decoded to
+// WAV there); the kind folder L must exist already.
+std::string DownloadLibraryItem(DownloadWork& work, const LibraryExtra& library) {
+  const std::string name = core::FileNameOfPath(work.url);
+  if (!IsPlainName(name) || !IsLibraryKind(library.kind)) return kStatusError;
+  const bool audio = work.unitType == 22 || work.unitType == 32;
+  std::string folder = work.programFolder + "/" + sql::kUnitZipDir + "/" + library.kind;
+  if (!core::IsDirectory(folder)) return kStatusError;
+  for (const std::string& part : {library.a, library.b, std::string(audio ? "mp3" : "")}) {
+    if (part.empty()) continue;
+    folder += "/" + part;
+    if (!MakeFolder(folder)) return kStatusError;
   }
-  std::error_code ec;
-  std::filesystem::rename(part, folder + "/" + name, ec);
-  if (ec) {
-    DeleteIfPresent(part);
-    return kStatusError;
+  const std::string target = folder + "/" + name;
+  if (!FetchInPlace(work, target)) return kStatusError;
+
+  const int64_t rowId = -static_cast<int64_t>(work.unitId);
+  if (!audio) {
+    MarkLibraryItemFile(work.engine, library.kind, rowId, LibraryFile::kContent);
+  } else if (HasMp3Ending(name)) {
+    const std::string wav = target.substr(0, target.size() - 4) + ".wav";
+    if (core::PathExists(target) && work.engine.decodeMp3ToWav(target, wav) != -1) {
+      MarkLibraryItemFile(work.engine, library.kind, rowId, LibraryFile::kAudio);
+    }
+    DeleteIfPresent(target);
   }
   return kStatusOk;
 }
 
-// Converts every MP3 file directly in folder to a WAV file beside it and deletes the MP3.
-void ConvertMp3Files(core::RunningEngine& engine, const std::string& folder) {
+// Where and how a package is unpacked.
+struct PackagePlan {
+  std::string parent;  // holds the package folder; created when missing
+  std::string name;    // the package folder's name in parent
+  bool keepPaths = false;
+  bool ownFolderInArchive = false;  // the archive holds the package folder itself
+  bool convertMp3 = true;
+  bool recursiveMp3 = false;
+  bool wordExTemplate = false;
+  std::string library;     // L for an item-library package, else empty
+  std::string libraryXml;  // that package's XML file name
+};
+
+// False when the unit type and extra name no safe package folder: such a job is refused before
+// its transfer.
+bool PlanPackage(const DownloadWork& work, PackagePlan* plan) {
+  const std::string zipDl = work.programFolder + "/" + sql::kUnitZipDir;
+  switch (work.unitType) {
+    case 20:
+    case 30:
+    case 40: {
+      LibraryExtra library;
+      if (!SplitLibraryExtra(work.extra, &library) || !IsLibraryKind(library.kind) ||
+          !IsBareName(library.third)) {
+        return false;
+      }
+      plan->parent = zipDl + "/" + library.kind;
+      plan->name = library.a;
+      plan->keepPaths = true;
+      plan->convertMp3 = false;
+      plan->library = library.kind;
+      plan->libraryXml = library.third;
+      return true;
+    }
+    case 23:
+      plan->parent =
+          zipDl + "/" + kWordExLibDir + "/" + std::to_string(std::atoi(work.extra.c_str()));
+      plan->name = ZipNameOf(work.url);
+      plan->keepPaths = true;
+      plan->recursiveMp3 = true;
+      plan->wordExTemplate = true;
+      return IsBareName(plan->name);
+    case 53:
+      plan->parent = zipDl + "/" + kActivityResDir;
+      plan->name = ZipNameOf(work.url);
+      return IsBareName(plan->name);
+    default:
+      break;
+  }
+  plan->parent = zipDl + "/" + std::to_string(work.unitType);
+  plan->name = std::to_string(work.unitId);
+  switch (work.unitType) {
+    case 4:
+    case 5:
+    case 6:
+    case 91:
+    case 92:
+    case 93:
+      plan->keepPaths = true;
+      break;
+    case 10:
+      plan->keepPaths = true;
+      plan->ownFolderInArchive = true;
+      plan->recursiveMp3 = true;
+      break;
+    case 13:
+      plan->convertMp3 = false;
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+// Converts the MP3 files of folder to WAV files beside them and deletes the MP3s; a word
+// exercise gets its template copied in after the listing, so the template's MP3s stay.
+void ConvertPackage(core::RunningEngine& engine, const PackagePlan& plan,
+                    const std::string& folder) {
   std::vector<std::string> names;
-  ListMp3Files(folder, names, "", false);
+  ListMp3Files(folder, names, "", plan.recursiveMp3);
+  if (plan.wordExTemplate) {
+    core::CopyTree(engine.getProgramFolder() + "/" + sql::kWordExTemplateDir, folder);
+  }
   for (const std::string& name : names) {
     const std::string mp3 = folder + "/" + name + ".mp3";
     if (!core::PathExists(mp3)) continue;
@@ -196,20 +351,22 @@ void ConvertMp3Files(core::RunningEngine& engine, const std::string& folder) {
 
 // Unpacks, converts and marks the package in a staging sibling of its folder and swaps it in
 // only then, so a corrupt or failed download keeps the installed package.
-std::string InstallPackage(DownloadWork& work, const std::string& archive) {
-  const std::string typeFolder =
-      work.programFolder + "/" + sql::kUnitZipDir + "/" + std::to_string(work.unitType);
+std::string InstallPackage(DownloadWork& work, const PackagePlan& plan,
+                           const std::string& archive) {
   std::error_code ec;
-  std::filesystem::create_directories(typeFolder, ec);
+  std::filesystem::create_directories(plan.parent, ec);
   // Names that the start-up scan, which reads folder names as unit ids, never takes for one.
-  const std::string staging = typeFolder + "/.new-" + work.uuid;
-  const std::string replaced = typeFolder + "/.old-" + work.uuid;
-  const std::string folder = typeFolder + "/" + std::to_string(work.unitId);
+  const std::string staging = plan.parent + "/.new-" + work.uuid;
+  const std::string replaced = plan.parent + "/.old-" + work.uuid;
+  const std::string folder = plan.parent + "/" + plan.name;
   if (!MakeFolder(staging)) return kStatusError;
-  bool ready = core::ExtractZipFlat(archive, staging) == 0;
+  bool ready = (plan.keepPaths ? core::ExtractZipToFolder(archive, staging)
+                               : core::ExtractZipFlat(archive, staging)) == 0;
+  const std::string staged = plan.ownFolderInArchive ? staging + "/" + plan.name : staging;
+  if (ready) ready = MakeFolder(staged);
   if (ready) {
-    ConvertMp3Files(work.engine, staging);
-    std::FILE* marker = std::fopen((staging + "/" + sql::kUnitReadyMarker).c_str(), "wb");
+    if (plan.convertMp3) ConvertPackage(work.engine, plan, staged);
+    std::FILE* marker = std::fopen((staged + "/" + sql::kUnitReadyMarker).c_str(), "wb");
     ready = marker != nullptr && std::fclose(marker) == 0;
   }
   if (ready && core::PathExists(folder)) {
@@ -217,37 +374,46 @@ std::string InstallPackage(DownloadWork& work, const std::string& archive) {
     ready = !ec;
   }
   if (ready) {
-    std::filesystem::rename(staging, folder, ec);
+    std::filesystem::rename(staged, folder, ec);
     if (ec) {
       std::filesystem::rename(replaced, folder, ec);
       ready = false;
     }
   }
+  // What the archive holds beside its own unit folder joins the type folder file by file.
+  if (ready && plan.ownFolderInArchive) core::CopyTree(staging, plan.parent);
   DeleteIfPresent(staging);
   DeleteIfPresent(replaced);
-  return ready ? kStatusOk : kStatusError;
+  if (!ready) return kStatusError;
+  if (!plan.library.empty()) {
+    return ImportLibraryPackage(work.engine, plan.library, folder + "/" + plan.libraryXml);
+  }
+  return kStatusOk;
 }
 
 std::string RunDownload(DownloadWork& work) {
+  PackagePlan plan;
   switch (LayoutOf(work.unitType, work.unitId)) {
     case Layout::kSingleFile:
       return DownloadSingleFile(work);
     case Layout::kNone:
       return kStatusError;
-    case Layout::kLater:
-      // Placeholder: library item files, item-library packages, word-exercise units, activity
-      // resources and the packages unpacked with their paths (types 4-6, 10, 13, 91-93) are
-      // laid down once their layouts are built; until then they are refused untransferred.
-      return kStatusError;
-    case Layout::kTempFile:
+    case Layout::kLibraryItem: {
+      LibraryExtra library;
+      if (SplitLibraryExtra(work.extra, &library)) return DownloadLibraryItem(work, library);
+      break;
+    }
     case Layout::kPackage:
+      if (!PlanPackage(work, &plan)) return kStatusError;
+      break;
+    case Layout::kTempFile:
       break;
   }
   const std::string archive = work.programFolder + "/" + sql::kTempDir + "/" + work.uuid + ".zip";
   std::string status = kStatusError;
   if (FetchFile(work, archive)) {
     if (work.unitId < 0) return kStatusOk;  // stays in "temp" until the next start
-    status = InstallPackage(work, archive);
+    status = InstallPackage(work, plan, archive);
   }
   DeleteIfPresent(archive);
   return status;
@@ -281,6 +447,7 @@ void UzfDownloadWorker(core::RunningEngine& engine, int jobId) {
   work.unitType = job->firstNumber;
   work.unitId = job->secondNumber;
   work.url = job->firstText;
+  work.extra = job->secondText;
   work.uuid = platform::NewUuidText();
   work.programFolder = engine.getProgramFolder();
   std::string status = kStatusError;
@@ -318,8 +485,7 @@ void ListMp3Files(const std::string& folder, std::vector<std::string>& out,
       if (recursive) {
         ListMp3Files(folder + "/" + name, out, prefix.empty() ? name : prefix + "/" + name, true);
       }
-    } else if (name.size() > 4 &&
-               (name.find(".mp3") != std::string::npos || name.find(".MP3") != std::string::npos)) {
+    } else if (HasMp3Ending(name)) {
       const std::string base = name.substr(0, name.size() - 4);
       out.push_back(prefix.empty() ? base : prefix + "/" + base);
     }

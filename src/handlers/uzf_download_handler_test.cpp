@@ -1,5 +1,6 @@
-// "JsExt.UzfDownload" sent from a page: single resource files and ordinary unit packages
-// fetched from the loopback server, with the messages the page receives.
+// "JsExt.UzfDownload" sent from a page: single resource files, library item files and the unit
+// packages of every layout fetched from the loopback server, with the messages the page
+// receives.
 
 #include "handlers/uzf_download_handler.h"
 
@@ -57,6 +58,25 @@ std::vector<std::string> UzfFolderNames(const std::string& folder) {
   return names;
 }
 
+// Every file below folder as its path relative to folder, sorted.
+void CollectUzfTree(const std::string& folder, const std::string& prefix,
+                    std::vector<std::string>& out) {
+  for (const core::FolderEntry& entry : core::ListFolder(folder)) {
+    if (entry.isFolder) {
+      CollectUzfTree(folder + "/" + entry.name, prefix + entry.name + "/", out);
+    } else {
+      out.push_back(prefix + entry.name);
+    }
+  }
+}
+
+std::vector<std::string> UzfTree(const std::string& folder) {
+  std::vector<std::string> files;
+  CollectUzfTree(folder, "", files);
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 class UzfDownloadTest : public testsupport::HandlerFixture {
  protected:
   UzfDownloadTest() { RegisterUzfDownloadHandler(delegates()); }
@@ -85,9 +105,10 @@ class UzfDownloadTest : public testsupport::HandlerFixture {
 
   // Sends a download request and answers the statuses of the messages that followed it once
   // the last one ("OVT_OK" or "OVT_ERROR") arrived; each must carry (unitType, unitId).
-  std::vector<std::string> download(int unitType, int unitId, const std::string& url) {
+  std::vector<std::string> download(int unitType, int unitId, const std::string& url,
+                                    const std::string& extra = "") {
     const size_t before = answers().size();
-    sendUzf({UzfInt(unitType), UzfInt(unitId), UzfText(url)});
+    sendUzf({UzfInt(unitType), UzfInt(unitId), UzfText(url), UzfText(extra)});
     std::vector<std::string> statuses;
     for (size_t count = before + 1;; ++count) {
       if (!recorder_.waitFor(u"JsExt.UzfDownload", count)) {
@@ -317,6 +338,232 @@ TEST_F(UzfDownloadJobTest, UnitsWithoutAPackageFolderAreRefusedUntransferred) {
   }
   EXPECT_EQ(server_.requestCount(), 0u);
   EXPECT_FALSE(core::PathExists(programFile("unit_zip_dl")));
+}
+
+// A zip of the entries (name, bytes) written beside the program's folders; answers its bytes.
+std::string UzfZipBytes(const testsupport::TempDir& dir,
+                        const std::vector<testsupport::ZipEntry>& entries) {
+  const std::string path = dir.file("fixture.zip");
+  EXPECT_TRUE(testsupport::WriteZip(path, entries));
+  return UzfFileBytes(path);
+}
+
+TEST_F(UzfDownloadJobTest, PackagesLandInTheFolderOfTheirLayout) {
+  struct Case {
+    const char* name;
+    int unitType;
+    int unitId;
+    std::string extra;
+    std::string urlPath;
+    std::vector<testsupport::ZipEntry> entries;
+    std::string folder;  // below the program folder; "old.txt" in it beforehand must go
+    std::vector<std::string> files;
+    std::string status;
+  };
+  const std::string mp3 = SilentUzfMp3();
+  const std::vector<Case> cases = {
+      {"ordinary, keeping paths",
+       4,
+       2,
+       "",
+       "u/2.zip",
+       {{"top.mp3", mp3}, {"sub/", ""}, {"sub/one.mp3", mp3}, {"list.xml", "l"}},
+       "unit_zip_dl/4/2",
+       {"__ovt__", "list.xml", "sub/one.mp3", "top.wav"},
+       "OVT_OK"},
+      {"paths kept for 93",
+       93,
+       2,
+       "",
+       "u/2.zip",
+       {{"sub/one.txt", "t"}},
+       "unit_zip_dl/93/2",
+       {"__ovt__", "sub/one.txt"},
+       "OVT_OK"},
+      {"dubbing package, flat and unconverted",
+       13,
+       7,
+       "",
+       "u/7.zip",
+       {{"media/one.mp3", mp3}, {"list.xml", "l"}},
+       "unit_zip_dl/13/7",
+       {"__ovt__", "list.xml", "one.mp3"},
+       "OVT_OK"},
+      {"word exercise",
+       23,
+       0,
+       "12",
+       "w/U1.zip",
+       {{"top.mp3", mp3}, {"a/b/x.mp3", mp3}, {"q.xml", "q"}},
+       "unit_zip_dl/WordExLib/12/U1",
+       {"__ovt__", "a/b/x.wav", "q.xml", "t.mp3", "top.wav", "tsub/t.txt"},
+       "OVT_OK"},
+      {"activity resource",
+       53,
+       0,
+       "",
+       "r/res.ZIP",
+       {{"d/one.mp3", mp3}, {"list.xml", "l"}},
+       "unit_zip_dl/AcitivityRes/res",
+       {"__ovt__", "list.xml", "one.wav"},
+       "OVT_OK"},
+      {"activity resource named .zip.bak",
+       53,
+       0,
+       "",
+       "r/a.zip.bak",
+       {{"list.xml", "l"}},
+       "unit_zip_dl/AcitivityRes/a.zip",
+       {"__ovt__", "list.xml"},
+       "OVT_OK"},
+      // The library import is not built yet, so the installed package answers its failure.
+      {"listening library",
+       20,
+       0,
+       "ListenLib,5,lib.xml",
+       "l/5.zip",
+       {{"lib.xml", "<lib/>"}, {"m/one.mp3", mp3}},
+       "unit_zip_dl/ListenLib/5",
+       {"__ovt__", "lib.xml", "m/one.mp3"},
+       "OVT_ERROR"},
+  };
+  programFolder_.write("wordex_template/t.mp3", "template");
+  programFolder_.write("wordex_template/tsub/t.txt", "template");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    programFolder_.write(c.folder + "/old.txt", "old");
+    server_.route("GET", "/" + c.urlPath, Reply::text(UzfZipBytes(programFolder_, c.entries)));
+    EXPECT_EQ(download(c.unitType, c.unitId, server_.baseUrl() + c.urlPath, c.extra),
+              (std::vector<std::string>{"100", c.status}));
+    EXPECT_EQ(UzfTree(programFile(c.folder)), c.files);
+    EXPECT_EQ(UzfFolderNames(programFile("temp")), std::vector<std::string>{});
+  }
+  EXPECT_EQ(UzfFileBytes(programFile("unit_zip_dl/WordExLib/12/U1/t.mp3")), "template");
+  EXPECT_EQ(UzfFolderNames(programFile("unit_zip_dl/AcitivityRes")),
+            (std::vector<std::string>{"a.zip", "res"}));
+}
+
+TEST_F(UzfDownloadJobTest, AUnitFolderArchiveReplacesItsUnitAndJoinsTheRest) {
+  programFolder_.write("unit_zip_dl/10/3/old.txt", "old");
+  programFolder_.write("unit_zip_dl/10/shared/keep.txt", "keep");
+  programFolder_.write("unit_zip_dl/10/4/__ovt__", "");
+  const std::string zip = UzfZipBytes(programFolder_, {{"3/a/b/x.mp3", SilentUzfMp3()},
+                                                       {"3/top.mp3", SilentUzfMp3()},
+                                                       {"shared/new.txt", "new"},
+                                                       {"index.txt", "i"}});
+  server_.route("GET", "/u/3.zip", Reply::text(zip));
+  EXPECT_EQ(download(10, 3, server_.baseUrl() + "u/3.zip"),
+            (std::vector<std::string>{"100", "OVT_OK"}));
+  EXPECT_EQ(UzfTree(programFile("unit_zip_dl/10")),
+            (std::vector<std::string>{"3/__ovt__", "3/a/b/x.wav", "3/top.wav", "4/__ovt__",
+                                      "index.txt", "shared/keep.txt", "shared/new.txt"}));
+  EXPECT_GT(core::GetFileSize64(programFile("unit_zip_dl/10/3/a/b/x.wav")), 44);
+}
+
+TEST_F(UzfDownloadJobTest, TwoUnitFolderArchivesAtOnceBothInstall) {
+  for (int unitId : {3, 4}) {
+    const std::string id = std::to_string(unitId);
+    const std::string zip = UzfZipBytes(
+        programFolder_, {{id + "/a/x.mp3", SilentUzfMp3()}, {id + "/list.xml", "l" + id}});
+    // Trickled, so both transfers are under way together.
+    server_.route("GET", "/u/" + id + ".zip",
+                  Reply::text(zip).trickled(zip.size() / 3 + 1, std::chrono::milliseconds(100)));
+  }
+  const size_t before = answers().size();
+  sendUzf({UzfInt(10), UzfInt(3), UzfText(server_.baseUrl() + "u/3.zip")});
+  sendUzf({UzfInt(10), UzfInt(4), UzfText(server_.baseUrl() + "u/4.zip")});
+  std::vector<int> okIds;
+  for (size_t count = before + 1; okIds.size() < 2; ++count) {
+    ASSERT_TRUE(recorder_.waitFor(u"JsExt.UzfDownload", count));
+    const testsupport::HandlerAnswer answer = answers()[count - 1];
+    const std::string status = core::WideToAnsi(answer.arguments->GetString(2));
+    ASSERT_NE(status, "OVT_ERROR");
+    if (status == "OVT_OK") okIds.push_back(answer.arguments->GetInt(1));
+  }
+  std::sort(okIds.begin(), okIds.end());
+  EXPECT_EQ(okIds, (std::vector<int>{3, 4}));
+  EXPECT_EQ(UzfTree(programFile("unit_zip_dl/10")),
+            (std::vector<std::string>{"3/__ovt__", "3/a/x.wav", "3/list.xml", "4/__ovt__",
+                                      "4/a/x.wav", "4/list.xml"}));
+}
+
+TEST_F(UzfDownloadJobTest, UnsafeOrIncompleteLayoutsAreRefusedUntransferred) {
+  struct Case {
+    const char* name;
+    int unitType;
+    int unitId;
+    std::string extra;
+    std::string urlPath;
+  };
+  const std::vector<Case> cases = {
+      {"library without xml", 20, 0, "ListenLib,5", "l/5.zip"},
+      {"library xml climbing out", 20, 0, "ListenLib,5,../lib.xml", "l/5.zip"},
+      {"library xml with a backslash", 30, 0, "LexiconLib,5,a\\lib.xml", "l/5.zip"},
+      {"unknown library kind", 40, 0, "../x,5,9", "l/5.zip"},
+      {"word exercise named ..", 23, 0, "12", "w/.."},
+      {"activity resource named .", 53, 0, "", "r/."},
+      {"activity resource without name", 53, 0, "", "r/"},
+      {"item of an unknown kind", 22, -41, "Evil,5,9", "i/q.mp3"},
+      {"item without its kind folder", 21, -41, "GrammarLib,5,9", "i/c.xml"},
+  };
+  programFolder_.write("unit_zip_dl/ListenLib/5/old.txt", "old");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(download(c.unitType, c.unitId, server_.baseUrl() + c.urlPath, c.extra),
+              std::vector<std::string>{"OVT_ERROR"});
+  }
+  EXPECT_EQ(server_.requestCount(), 0u);
+  EXPECT_EQ(UzfTree(programFile("unit_zip_dl")), std::vector<std::string>{"ListenLib/5/old.txt"});
+}
+
+TEST_F(UzfDownloadJobTest, LibraryItemFilesLandBelowTheirKindFolder) {
+  programFolder_.write("unit_zip_dl/ListenLib/5/lib.xml", "<lib/>");
+  server_.route("GET", "/i/q.mp3", Reply::text(SilentUzfMp3()));
+  server_.route("GET", "/i/c.xml", Reply::text("<item/>"));
+  EXPECT_EQ(download(22, -41, server_.baseUrl() + "i/q.mp3", "ListenLib,5,9"),
+            (std::vector<std::string>{"100", "OVT_OK"}));
+  EXPECT_EQ(download(21, -42, server_.baseUrl() + "i/c.xml", "ListenLib,5,9"),
+            (std::vector<std::string>{"100", "OVT_OK"}));
+  EXPECT_EQ(UzfTree(programFile("unit_zip_dl/ListenLib/5")),
+            (std::vector<std::string>{"9/c.xml", "9/mp3/q.wav", "lib.xml"}));
+  EXPECT_GT(core::GetFileSize64(programFile("unit_zip_dl/ListenLib/5/9/mp3/q.wav")), 44);
+  EXPECT_EQ(UzfFileBytes(programFile("unit_zip_dl/ListenLib/5/9/c.xml")), "<item/>");
+  EXPECT_EQ(UzfFolderNames(programFile("temp")), std::vector<std::string>{});
+}
+
+TEST_F(UzfDownloadJobTest, AnEntryClimbingOutFailsEveryLayoutAndKeepsThePackage) {
+  struct Case {
+    const char* name;
+    int unitType;
+    std::string extra;
+    std::string urlPath;
+    std::string folder;
+  };
+  const std::vector<Case> cases = {
+      {"flat", 3, "", "u/12.zip", "unit_zip_dl/3/12"},
+      {"paths kept", 4, "", "u/12.zip", "unit_zip_dl/4/12"},
+      {"unit folder", 10, "", "u/12.zip", "unit_zip_dl/10/12"},
+      {"word exercise", 23, "12", "w/U1.zip", "unit_zip_dl/WordExLib/12/U1"},
+      {"activity resource", 53, "", "r/res.zip", "unit_zip_dl/AcitivityRes/res"},
+      {"library", 20, "ListenLib,5,lib.xml", "l/5.zip", "unit_zip_dl/ListenLib/5"},
+  };
+  std::vector<std::string> installed;
+  for (const Case& c : cases) {
+    programFolder_.write(c.folder + "/old.txt", "old");
+    installed.push_back(c.folder.substr(sizeof "unit_zip_dl") + "/old.txt");
+  }
+  std::sort(installed.begin(), installed.end());
+  const std::string zip = UzfZipBytes(
+      programFolder_, {{"12/ok.txt", "ok"}, {"../evil.txt", "evil"}, {"../../evil.txt", "e"}});
+  core::DeleteTree(programFile("fixture.zip"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.route("GET", "/" + c.urlPath, Reply::text(zip));
+    EXPECT_EQ(download(c.unitType, 12, server_.baseUrl() + c.urlPath, c.extra),
+              (std::vector<std::string>{"100", "OVT_ERROR"}));
+    EXPECT_EQ(UzfTree(programFile("unit_zip_dl")), installed);
+    EXPECT_FALSE(core::PathExists(programFile("evil.txt")));
+  }
 }
 
 TEST(UzfListMp3FilesTest, ListsNamesLessTheirEndingWithTheirSubfolders) {
