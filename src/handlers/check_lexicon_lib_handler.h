@@ -1,15 +1,23 @@
 #pragma once
-// CheckLexiconLibHandler: takes "JsExt.CheckLexiconLib" but answers nothing yet; its work arrives
-// later.
+// CheckLexiconLibHandler: "JsExt.CheckLexiconLib" (and "#"-suffixed names) clears, once per run,
+// the recorded paths of the lexicon library items whose files are gone from disk, then answers
+// [false]. The body runs on FILE.
 
 #include "db/text_constants.h"
-#include "handlers/pending_handler.h"
+#include "handlers/process_message_delegate.h"
 
 namespace handlers {
 
-class CheckLexiconLibHandler : public PendingHandler {
+class CheckLexiconLibHandler : public RoutedDelegate<CheckLexiconLibHandler> {
  public:
-  CheckLexiconLibHandler() : PendingHandler({sql::kMsgCheckLexiconLib}) {}
+  // Checks unless the engine's lexiconLibChecked is set, which a check that ends without a
+  // database failure sets. Answers [false] on every path.
+  void onCheckLexiconLib(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
+                         CefProcessId sourceProcess, CefRefPtr<CefProcessMessage> message);
+
+  static constexpr MessageRoute<CheckLexiconLibHandler> kRoutes[] = {
+      {sql::kMsgCheckLexiconLib, &CheckLexiconLibHandler::onCheckLexiconLib},
+  };
 };
 
 inline void RegisterCheckLexiconLibHandler(ProcessMessageDelegateSet& set) {

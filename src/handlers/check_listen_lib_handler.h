@@ -1,15 +1,23 @@
 #pragma once
-// CheckListenLibHandler: takes "JsExt.CheckListenLib" but answers nothing yet; its work arrives
-// later.
+// CheckListenLibHandler: "JsExt.CheckListenLib" (and "#"-suffixed names) clears, once per run, the
+// recorded paths of the listen library items whose files are gone from disk, then answers [false].
+// The body runs on FILE.
 
 #include "db/text_constants.h"
-#include "handlers/pending_handler.h"
+#include "handlers/process_message_delegate.h"
 
 namespace handlers {
 
-class CheckListenLibHandler : public PendingHandler {
+class CheckListenLibHandler : public RoutedDelegate<CheckListenLibHandler> {
  public:
-  CheckListenLibHandler() : PendingHandler({sql::kMsgCheckListenLib}) {}
+  // Checks unless the engine's listenLibChecked is set, which a check that ends without a
+  // database failure sets. Answers [false] on every path.
+  void onCheckListenLib(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
+                        CefProcessId sourceProcess, CefRefPtr<CefProcessMessage> message);
+
+  static constexpr MessageRoute<CheckListenLibHandler> kRoutes[] = {
+      {sql::kMsgCheckListenLib, &CheckListenLibHandler::onCheckListenLib},
+  };
 };
 
 inline void RegisterCheckListenLibHandler(ProcessMessageDelegateSet& set) {

@@ -14,6 +14,7 @@
 
 #include "core/file_transfer.h"
 #include "core/files.h"
+#include "core/text.h"
 #include "tests/support/archive_fixtures.h"
 #include "tests/support/handler_fixture.h"
 #include "tests/support/temp_dir.h"
