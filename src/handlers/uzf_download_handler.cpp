@@ -1,5 +1,6 @@
 #include "handlers/uzf_download_handler.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "core/jobs.h"
 #include "core/text.h"
 #include "handlers/engine_of.h"
+#include "handlers/library_package.h"
 #include "handlers/message_arguments.h"
 #include "platform/uuid.h"
 
@@ -101,20 +103,6 @@ std::string ZipNameOf(const std::string& url) {
     name.resize(name.size() - 4);
   }
   return name;
-}
-
-enum class LibraryFile { kContent, kAudio };
-
-// Placeholder: marking a library item's content or audio as present waits for the library
-// package import; until then no item is marked.
-void MarkLibraryItemFile(core::RunningEngine& /*engine*/, const std::string& /*kind*/,
-                         int64_t /*rowId*/, LibraryFile /*which*/) {}
-
-// Placeholder: entering a library package's items into the library tables waits for the
-// library package import; until then every import fails.
-std::string ImportLibraryPackage(core::RunningEngine& /*engine*/, const std::string& /*kind*/,
-                                 const std::string& /*xmlPath*/) {
-  return kStatusError;
 }
 
 // How a job of a unit type and id lays its file down.
@@ -245,13 +233,15 @@ std::string DownloadLibraryItem(DownloadWork& work, const LibraryExtra& library)
   const std::string target = folder + "/" + name;
   if (!FetchInPlace(work, target)) return kStatusError;
 
-  const int64_t rowId = -static_cast<int64_t>(work.unitId);
+  // The row id is the negated unit id; one beyond the int range names no row.
+  const int64_t negated = -static_cast<int64_t>(work.unitId);
+  const int rowId = negated > INT_MAX ? 0 : static_cast<int>(negated);
   if (!audio) {
-    MarkLibraryItemFile(work.engine, library.kind, rowId, LibraryFile::kContent);
+    MarkLibraryItemFile(work.engine, library.kind, rowId, LibraryItemFile::kContent);
   } else if (HasMp3Ending(name)) {
     const std::string wav = target.substr(0, target.size() - 4) + ".wav";
     if (core::PathExists(target) && work.engine.decodeMp3ToWav(target, wav) != -1) {
-      MarkLibraryItemFile(work.engine, library.kind, rowId, LibraryFile::kAudio);
+      MarkLibraryItemFile(work.engine, library.kind, rowId, LibraryItemFile::kAudio);
     }
     DeleteIfPresent(target);
   }

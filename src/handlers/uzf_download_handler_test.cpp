@@ -417,7 +417,7 @@ TEST_F(UzfDownloadJobTest, PackagesLandInTheFolderOfTheirLayout) {
        "unit_zip_dl/AcitivityRes/a.zip",
        {"__ovt__", "list.xml"},
        "OVT_OK"},
-      // The library import is not built yet, so the installed package answers its failure.
+      // An item XML without the "xml" root fails the import, which the job answers.
       {"listening library",
        20,
        0,
