@@ -1,18 +1,71 @@
 #pragma once
-// WavUploadHandler: takes "JsExt.WavUpload" but answers nothing yet; its work arrives later.
+// "JsExt.WavUpload" (also with a "#" suffix): a page asks to upload the recording of one upload
+// queue item (text, seven "@"-fields, field 0 the key naming its folder in "task_wav_up") under
+// its upload id (the _ID of its ovt_uploadrecord row). The handler queues one job on the
+// upload pool: ObjectStorageUploadJob when the login delivered a storage account, otherwise
+// FormUploadJob. The job writes the row's progress while it transfers and answers "OVT_OK" or
+// "OVT_ERROR" under the request's name, leaving the recording in place either way.
 
+#include <curl/curl.h>
+
+#include <cstdint>
+#include <string>
+
+#include "core/running_engine.h"
 #include "db/text_constants.h"
-#include "handlers/pending_handler.h"
+#include "handlers/process_message_delegate.h"
 
 namespace handlers {
 
-class WavUploadHandler : public PendingHandler {
+class WavUploadHandler : public RoutedDelegate<WavUploadHandler> {
  public:
-  WavUploadHandler() : PendingHandler({sql::kMsgWavUpload}) {}
+  // On the thread that delivered the message: (item text, upload id int); any other argument
+  // list gets no answer. An item that names no recording is answered ("OVT_OK", upload id) at
+  // once; when the pool refuses the job, ("OVT_ERROR") at once with the row's status at 0.
+  void onWavUpload(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
+                   CefProcessId sourceProcess, CefRefPtr<CefProcessMessage> message);
+
+  static constexpr MessageRoute<WavUploadHandler> kRoutes[] = {
+      {sql::kMsgWavUpload, &WavUploadHandler::onWavUpload},
+  };
 };
 
 inline void RegisterWavUploadHandler(ProcessMessageDelegateSet& set) {
   RegisterDelegate<WavUploadHandler>(set);
 }
+
+// The jobs of an upload record of engine, on a thread of the upload pool. Each does nothing when
+// the record is gone; otherwise it answers [status], sets the row's status (3 after "OVT_OK", 0
+// after "OVT_ERROR") and removes the record last.
+void ObjectStorageUploadJob(core::RunningEngine& engine, int jobId);
+void FormUploadJob(core::RunningEngine& engine, int jobId);
+
+// What a progress callback needs during one transfer.
+struct UploadProgressContext {
+  core::RunningEngine* engine = nullptr;
+  int uploadId = 0;
+  std::int64_t lastBytes = 0;  // bytes sent at the last report
+  // The last report: tick count in milliseconds (object storage), or whole seconds of the
+  // transfer's own clock (form post).
+  std::uint64_t lastMark = 0;
+  CURL* curl = nullptr;  // form post only
+};
+
+// The storage client's callback (context is an UploadProgressContext): with a known total, at
+// most one report per second of tick count, and always the one with sent == total; a report
+// writes total, sent, the speed in KiB/s since the last report and status 1 (3 when all is
+// sent) into the row. Answers 0; 1, which stops the put, when the row could not be written.
+int ObjectStorageUploadProgress(void* context, std::int64_t sent, std::int64_t total);
+
+// The form post's libcurl progress function: with a known total, at most one report per
+// second of transfer time, writing total, sent, libcurl's average upload speed and status 1.
+// Always answers 0; a row that cannot be written is skipped.
+int FormUploadProgress(void* context, curl_off_t downloadTotal, curl_off_t downloadNow,
+                       curl_off_t uploadTotal, curl_off_t uploadNow);
+
+// The storage service's endpoint: the environment variable kStorageEndpointVariable when set
+// and not empty, else sql::kStorageEndpoint.
+inline constexpr char kStorageEndpointVariable[] = "BREVALLE_STORAGE_ENDPOINT";
+std::string StorageEndpoint();
 
 }  // namespace handlers
