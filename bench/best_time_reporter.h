@@ -23,6 +23,12 @@ class BestTimeReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
   }
 
+  // The best real time of the benchmark named name in ms; 0 when it did not run.
+  double best(const std::string& name) const {
+    auto it = times_.find(name);
+    return it == times_.end() ? 0.0 : it->second;
+  }
+
   // Prints "<what>: <label> = <ratio> (best <ours> ms / <reference> ms; goal <= <goal>: met)";
   // nothing when either benchmark did not run. label names the ratio, e.g. "ours/sqlite3".
   void printRatio(const char* what, const char* label, const std::string& ours,

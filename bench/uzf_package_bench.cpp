@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "best_time_reporter.h"
 #include "core/files.h"
 #include "core/running_engine.h"
 #include "handlers/uzf_download_handler.h"
@@ -173,32 +174,11 @@ BENCHMARK(BM_FivePackagesAtOnce)
     ->Iterations(1)
     ->Repetitions(3);
 
-// Keeps each benchmark's best real time per iteration for the figures printed at the end.
-class BestTimeReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      double time = run.GetAdjustedRealTime();
-      auto [entry, added] = times_.emplace(run.run_name.function_name, time);
-      if (!added && time < entry->second) entry->second = time;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double best(const std::string& name) const {
-    auto it = times_.find(name);
-    return it == times_.end() ? 0.0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  BestTimeReporter reporter;
+  bench::BestTimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double ours = reporter.best("BM_UzfPackageWorker");
   const double reference = reporter.best("BM_CurlUnzipMpg123");

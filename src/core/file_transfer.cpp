@@ -20,7 +20,7 @@ bool PerformFileTransfer(CURL* curl, const FileTransfer& transfer, std::FILE* fi
   // redirect of an http server.
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CurlWriteToFile);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, transfer.write);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
   if (transfer.progress != nullptr) {
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, transfer.progress);

@@ -25,12 +25,14 @@ struct FileTransfer {
   // Offers every content encoding libcurl can decode and stores the decoded body; otherwise
   // no Accept-Encoding is sent and the body is stored as it arrives.
   bool acceptEncodings = false;
+  // Writes the body to the file; CurlWriteToFile stores it as received.
+  curl_write_callback write = CurlWriteToFile;
   // When set, called during the transfer with progressData (CURLOPT_XFERINFOFUNCTION).
   curl_xferinfo_callback progress = nullptr;
   void* progressData = nullptr;
 };
 
-// Fills curl for transfer, writing the body to file through CurlWriteToFile, performs it and
+// Fills curl for transfer, writing the body to file through transfer.write, performs it and
 // answers true when libcurl reported success and the final status was below 400. False for a
 // url of another scheme (also reached through a redirect), a refused connection, more than 10
 // redirects, a transfer that stayed below 1 byte/s for the stall window, a failed write or an

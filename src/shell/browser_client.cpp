@@ -15,6 +15,7 @@
 #include "platform/cef_thread.h"
 #include "platform/system_opener.h"
 #include "shell/main_window.h"
+#include "shell/page_cache.h"
 #include "shell/process_message_delegates.h"
 #include "shell/resource_answers.h"
 
@@ -24,6 +25,8 @@ namespace {
 constexpr char kStartPage[] = "webteacher/login.html";
 constexpr char kSsoSuccessPage[] = "/webteacher/sso_success.html";
 constexpr char kTokenKey[] = "Token";
+// How long a cache download the pool refused waits before it is offered again.
+constexpr int64_t kCacheRetryMs = 100;
 
 bool IsWordByte(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
@@ -188,15 +191,38 @@ CefRefPtr<CefResourceHandler> BrowserClient::GetResourceHandler(CefRefPtr<CefBro
     }
     if (!frame || url.empty()) return nullptr;
     if (frame->GetName() == core::AnsiToWide(sql::kPopupBoxSso)) return singleSignOnAnswer(url);
-    // Remote pages are left to the engine: there is no remote-page cache to refresh while
-    // online or to answer from while offline yet.
-    return nullptr;
+    const std::string address = core::WideToAnsi(url);
+    if (engine_.isNetOnLine()) {
+      schedulePageCache(kBrowserPageCache, address);
+      return nullptr;
+    }
+    CefRequest::HeaderMap headers;
+    request->GetHeaderMap(headers);
+    auto range = headers.find(u"Range");
+    return CachedPageAnswer(engine_, address,
+                            range == headers.end()
+                                ? std::nullopt
+                                : std::optional<std::string>(core::WideToAnsi(range->second)));
   } catch (const sql::Exception& e) {
     std::fprintf(stderr, "GetResourceHandler: %s\n", e.what());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "GetResourceHandler: %s\n", e.what());
   }
   return nullptr;
+}
+
+void BrowserClient::schedulePageCache(int number, const std::string& url) {
+  assert(CurrentlyOn(TID_IO));
+  const std::string escapedKey = EscapedKeyOf(PageKeyOf(url, engine_.getCurUserId()));
+  if (escapedKey.empty() || engine_.isPageCached(RegistryKeyOf(number, escapedKey))) return;
+  core::RunningEngine& engine = engine_;
+  if (engine_.addCacheJob([&engine](int jobId) { PageCacheJob(engine, jobId); }, number, url)) {
+    return;
+  }
+  // The queue frees up as downloads end; the engine drops the retry once it shuts down.
+  CefRefPtr<BrowserClient> self(this);
+  PostDelayedTask(
+      TID_IO, [self, number, url] { self->schedulePageCache(number, url); }, kCacheRetryMs);
 }
 
 CefRefPtr<CefResourceHandler> BrowserClient::localFileAnswer(const CefURLParts& url,

@@ -189,11 +189,16 @@ class BrowserClient : public CefClient,
   // page rendered for the address's query, a "Range" request with its bytes, any other file
   // whole; a path that is missing, cannot be read or leaves the program folder gets no answer.
   // In the single-sign-on frame, the service's single-sign-on page stores the token of its
-  // query and is answered with the local success page. Other addresses get no answer: the
-  // engine loads them itself.
+  // query and is answered with the local success page. Any other address, while online, is
+  // scheduled into the remote-page cache and gets no answer (the engine loads it itself);
+  // while offline it is answered from the cache, or not at all when it was never stored.
   CefRefPtr<CefResourceHandler> GetResourceHandler(CefRefPtr<CefBrowser> browser,
                                                    CefRefPtr<CefFrame> frame,
                                                    CefRefPtr<CefRequest> request) override;
+  // IO. Queues the download of url into cache number unless it was stored in this run; a job
+  // the full (or stopping) pool refuses is offered again from IO every 100 ms until taken.
+  void schedulePageCache(int number, const std::string& url);
+
   // IO. Up to 20 MB (20,971,520 bytes) is granted, more refused; always decided (true).
   bool OnQuotaRequest(CefRefPtr<CefBrowser> browser, const std::u16string& originUrl,
                       int64_t newSize, CefRefPtr<CefQuotaCallback> callback) override;

@@ -15,6 +15,7 @@
 #include "core/files.h"
 #include "core/running_engine.h"
 #include "core/text.h"
+#include "shell/page_cache.h"
 
 namespace shell {
 namespace {
@@ -74,13 +75,14 @@ class OpenFile {
 class FileSliceHandler : public CefResourceHandler {
  public:
   FileSliceHandler(int status, const std::string& mimeType, CefResponse::HeaderMap headers, int fd,
-                   int64_t offset, int64_t count)
+                   int64_t offset, int64_t count, bool scrambled)
       : status_(status),
         mimeType_(core::AnsiToWide(mimeType)),
         headers_(std::move(headers)),
         fd_(fd),
         offset_(offset),
-        remaining_(count) {}
+        remaining_(count),
+        scrambled_(scrambled) {}
   ~FileSliceHandler() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -107,6 +109,7 @@ class FileSliceHandler : public CefResourceHandler {
     offset_ += got;
     remaining_ -= got;
     bytesRead = static_cast<int>(got);
+    if (scrambled_) ScrambleBytes(static_cast<char*>(dataOut), static_cast<size_t>(got));
     return true;
   }
 
@@ -117,6 +120,7 @@ class FileSliceHandler : public CefResourceHandler {
   const int fd_;
   int64_t offset_;
   int64_t remaining_;
+  const bool scrambled_;
 };
 
 // The value of a range bound as the service's pages send it: leading digits in decimal,
@@ -192,15 +196,16 @@ std::string MimeTypeOfFile(core::RunningEngine& engine, const std::string& path)
   return type.empty() ? "text/plain" : type;
 }
 
-CefRefPtr<CefResourceHandler> FileAnswer(const std::string& path, const std::string& mimeType) {
+CefRefPtr<CefResourceHandler> FileAnswer(const std::string& path, const std::string& mimeType,
+                                         bool scrambled) {
   OpenFile file(path);
   if (!file.isOpen() || file.size() == 0) return nullptr;
   const int64_t size = file.size();
-  return new FileSliceHandler(200, mimeType, {}, file.release(), 0, size);
+  return new FileSliceHandler(200, mimeType, {}, file.release(), 0, size, scrambled);
 }
 
 CefRefPtr<CefResourceHandler> RangeAnswer(const std::string& path, const std::string& mimeType,
-                                          const std::string& rangeValue) {
+                                          const std::string& rangeValue, bool scrambled) {
   std::string rest = rangeValue;
   const size_t unit = rest.find("bytes=");
   if (unit == std::string::npos) return nullptr;
@@ -228,7 +233,8 @@ CefRefPtr<CefResourceHandler> RangeAnswer(const std::string& path, const std::st
   headers.emplace(u"Accept-Ranges", u"bytes");
   headers.emplace(u"Content-Length", Wide(core::Int64ToString(count)));
   headers.emplace(u"Content-Transfer-Encoding", u"binary");
-  return new FileSliceHandler(206, mimeType, std::move(headers), file.release(), start, count);
+  return new FileSliceHandler(206, mimeType, std::move(headers), file.release(), start, count,
+                              scrambled);
 }
 
 }  // namespace shell

@@ -33,9 +33,11 @@ std::string MimeTypeForExtension(const std::string& extension);
 // file-type detector says, else "text/plain".
 std::string MimeTypeOfFile(core::RunningEngine& engine, const std::string& path);
 
-// Status 200 with mimeType and the bytes of the file at path. Null when path is not a regular
-// file, cannot be opened or is empty.
-CefRefPtr<CefResourceHandler> FileAnswer(const std::string& path, const std::string& mimeType);
+// Status 200 with mimeType and the bytes of the file at path, given back through ScrambleBytes
+// when the file holds a scrambled page. Null when path is not a regular file, cannot be opened
+// or is empty.
+CefRefPtr<CefResourceHandler> FileAnswer(const std::string& path, const std::string& mimeType,
+                                         bool scrambled = false);
 
 // Status 206 with mimeType, the headers "Content-Range" ("bytes <start>-<end>/<size>"),
 // "Accept-Ranges" ("bytes"), "Content-Length" and "Content-Transfer-Encoding" ("binary") and
@@ -43,8 +45,8 @@ CefRefPtr<CefResourceHandler> FileAnswer(const std::string& path, const std::str
 // followed by "<start>-<end>" or "<start>-" (to the last byte). A start or end that is not a
 // number counts 0; an end past the last byte is cut to it. Null when the value does not have
 // that form (several ranges included), the file is not a regular file or cannot be opened, or
-// the start lies past the end or past the last byte.
+// the start lies past the end or past the last byte. scrambled as for FileAnswer.
 CefRefPtr<CefResourceHandler> RangeAnswer(const std::string& path, const std::string& mimeType,
-                                          const std::string& rangeValue);
+                                          const std::string& rangeValue, bool scrambled = false);
 
 }  // namespace shell
