@@ -15,6 +15,7 @@
 #include "core/file_transfer.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "db/record_set.h"
 #include "tests/support/archive_fixtures.h"
 #include "tests/support/handler_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -519,6 +520,12 @@ TEST_F(UzfDownloadJobTest, UnsafeOrIncompleteLayoutsAreRefusedUntransferred) {
 
 TEST_F(UzfDownloadJobTest, LibraryItemFilesLandBelowTheirKindFolder) {
   programFolder_.write("unit_zip_dl/ListenLib/5/lib.xml", "<lib/>");
+  // The items whose files are fetched: row ids are the negated unit ids.
+  sql::RecordSet(engine_.openSystemDatabase().getHandle())
+      .query(
+          "insert into ovt_listenLibItem (_ID, libId, bookId, itemId, itemCnt, itemMp3, "
+          "itemCnt_old, itemMp3_old) values (41, 5, 9, 'a', 'c41', 'm41', '', ''), "
+          "(42, 5, 9, 'b', 'c42', 'm42', '', '')");
   server_.route("GET", "/i/q.mp3", Reply::text(SilentUzfMp3()));
   server_.route("GET", "/i/c.xml", Reply::text("<item/>"));
   EXPECT_EQ(download(22, -41, server_.baseUrl() + "i/q.mp3", "ListenLib,5,9"),
@@ -530,6 +537,16 @@ TEST_F(UzfDownloadJobTest, LibraryItemFilesLandBelowTheirKindFolder) {
   EXPECT_GT(core::GetFileSize64(programFile("unit_zip_dl/ListenLib/5/9/mp3/q.wav")), 44);
   EXPECT_EQ(UzfFileBytes(programFile("unit_zip_dl/ListenLib/5/9/c.xml")), "<item/>");
   EXPECT_EQ(UzfFolderNames(programFile("temp")), std::vector<std::string>{});
+
+  // The audio marks row 41's audio, the content row 42's content.
+  static const sql::Field kMarks[] = {sql::Field("x", sql::FieldType::kText),
+                                      sql::Field(sql::FieldUse::kEnd)};
+  sql::RecordSet marks(engine_.openSystemDatabase().getHandle(), kMarks);
+  marks.query(
+      "select group_concat(x, ';') from (select itemCnt_old||'|'||itemMp3_old as x "
+      "from ovt_listenLibItem order by _ID)");
+  ASSERT_NE(marks.firstValue(), nullptr);
+  EXPECT_EQ(marks.firstValue()->asString(), "|m41;c42|");
 }
 
 TEST_F(UzfDownloadJobTest, AnEntryClimbingOutFailsEveryLayoutAndKeepsThePackage) {
