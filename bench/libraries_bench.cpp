@@ -23,6 +23,7 @@
 #include "db/schema.h"
 #include "db/table.h"
 #include "db/transaction.h"
+#include "temp_folder.h"
 
 extern char** environ;
 
@@ -38,20 +39,7 @@ constexpr char kItemsSelect[] =
     "<> itemCnt_old";
 constexpr char kCatalogSelect[] = "select * from ovt_listenLibCatalog";
 
-class Folder {
- public:
-  Folder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "brevalle-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~Folder() { std::filesystem::remove_all(path_); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using bench::Folder;
 
 // Libraries alternate between downloaded and not, and between the grades g10-g12 and g1-g3;
 // every third item has content that is not current.

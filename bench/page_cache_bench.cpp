@@ -17,27 +17,14 @@
 #include "core/running_engine.h"
 #include "platform/child_process.h"
 #include "shell/page_cache.h"
+#include "temp_folder.h"
 #include "tests/support/test_server.h"
 
 namespace {
 
 constexpr size_t kFileBytes = size_t{20} << 20;
 constexpr char kCurl[] = "/usr/bin/curl";
-class Folder {
- public:
-  Folder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "brevalle-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~Folder() { std::filesystem::remove_all(path_); }
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using bench::Folder;
 
 // The server and the program folder, shared by both benchmarks.
 struct DownloadSetup {

@@ -23,6 +23,7 @@
 #include "db/schema.h"
 #include "db/table.h"
 #include "platform/child_process.h"
+#include "temp_folder.h"
 #include "webapi/paper_list_request.h"
 #include "webapi/task_list_request.h"
 
@@ -34,21 +35,7 @@ constexpr int kFirstElementId = kStoredRows / 2;  // ids kFirstElementId.. : hal
 constexpr int kUserId = 7;
 constexpr char kSqlite3[] = "/usr/bin/sqlite3";
 
-class Folder {
- public:
-  Folder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "brevalle-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~Folder() { std::filesystem::remove_all(path_); }
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using bench::Folder;
 
 Folder& BenchFolder() {
   static Folder folder;

@@ -20,6 +20,7 @@
 #include "db/database.h"
 #include "db/table.h"
 #include "db/transaction.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -58,20 +59,7 @@ const std::vector<Row>& Rows() {
   return rows;
 }
 
-class Folder {
- public:
-  Folder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "brevalle-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~Folder() { std::filesystem::remove_all(path_); }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using bench::Folder;
 
 Folder& BenchFolder() {
   static Folder folder;
