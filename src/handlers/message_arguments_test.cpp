@@ -8,6 +8,7 @@
 #include "core/running_engine.h"
 #include "handlers/engine_of.h"
 #include "platform/engine_test_controls.h"
+#include "tests/support/handler_fixture.h"
 #include "tests/support/scoped_engine.h"
 
 namespace handlers {
@@ -89,19 +90,9 @@ TEST(ArgumentPatternTest, CopyKeepsTheNameAndEachValueWithItsType) {
   EXPECT_EQ(copied->GetInt(1), -42);
 }
 
-// A client built over an engine of its own.
-class EngineOfTestClient : public CefClient, public EngineHolder {
- public:
-  explicit EngineOfTestClient(core::RunningEngine& engine) : engine_(engine) {}
-  core::RunningEngine& runningEngine() const override { return engine_; }
-
- private:
-  core::RunningEngine& engine_;
-};
-
 TEST(EngineOfTest, AnswersTheClientsEngineElseTheProcessEngine) {
   core::RunningEngine own;
-  CefRefPtr<CefClient> holder(new EngineOfTestClient(own));
+  CefRefPtr<CefClient> holder(new testsupport::HandlerTestClient(own));
   CefRefPtr<CefClient> plain(new CefClient);
   EXPECT_EQ(&EngineOf(holder), &own);
   EXPECT_EQ(&EngineOf(plain), &core::RunningEngine::instance());
