@@ -14,6 +14,7 @@
 #include "core/jobs.h"
 #include "core/text.h"
 #include "core/user_database.h"
+#include "db/exception.h"
 #include "db/schema.h"
 #include "db/table.h"
 #include "handlers/engine_of.h"
@@ -83,6 +84,8 @@ void WriteOutcomeRow(core::RunningEngine& engine, int uploadId, const std::strin
     WriteUploadRow(engine, uploadId, [&](sql::Record& row) {
       row.setInteger("uploadStatus", status == kStatusOk ? kRowFinished : kRowWaiting);
     });
+  } catch (const sql::Exception& e) {
+    std::fprintf(stderr, "upload %d: %s\n", uploadId, e.what());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "upload %d: %s\n", uploadId, e.what());
   }
@@ -195,6 +198,7 @@ std::string PostForm(core::RunningEngine& engine, const UploadWork& work) {
     context.engine = &engine;
     context.uploadId = work.uploadId;
     context.curl = curl;
+    context.startTick = platform::TickCountMillis();
     const std::string url = engine.getServerUrl() + "index.do?action=sendData";
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, FormUploadProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &context);
@@ -227,6 +231,8 @@ void RunUploadJob(core::RunningEngine& engine, int jobId, bool logFailure, Trans
   std::string status = kStatusError;
   try {
     status = transfer(engine, work);
+  } catch (const sql::Exception& e) {
+    std::fprintf(stderr, "%s: %s\n", work.messageName.c_str(), e.what());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", work.messageName.c_str(), e.what());
   }
@@ -308,8 +314,11 @@ int ObjectStorageUploadProgress(void* context, std::int64_t sent, std::int64_t t
   try {
     WriteProgressRow(*progress->engine, progress->uploadId, total, sent, speed,
                      sent == total ? kRowFinished : kRowSending);
-  } catch (const std::exception& e) {
+  } catch (const sql::Exception& e) {
     // The row cannot follow the transfer: the put fails rather than report a stale row.
+    std::fprintf(stderr, "upload %d: %s\n", progress->uploadId, e.what());
+    return 1;
+  } catch (const std::exception& e) {
     std::fprintf(stderr, "upload %d: %s\n", progress->uploadId, e.what());
     return 1;
   }
@@ -320,17 +329,18 @@ int FormUploadProgress(void* context, curl_off_t /*downloadTotal*/, curl_off_t /
                        curl_off_t uploadTotal, curl_off_t uploadNow) {
   if (uploadTotal <= 0) return 0;
   auto* progress = static_cast<UploadProgressContext*>(context);
-  double transferTime = 0.0;
+  const std::uint64_t elapsedMillis = platform::TickCountMillis() - progress->startTick;
+  if (elapsedMillis < progress->lastMark * 1000 + 1000) return 0;
+  progress->lastMark = elapsedMillis / 1000;
   curl_off_t speed = 0;
-  curl_easy_getinfo(progress->curl, CURLINFO_TOTAL_TIME, &transferTime);
   curl_easy_getinfo(progress->curl, CURLINFO_SPEED_UPLOAD_T, &speed);
-  if (transferTime - static_cast<double>(progress->lastMark) < 1.0) return 0;
-  progress->lastMark = static_cast<std::uint64_t>(transferTime);
+  // A missed progress row must not cost the upload, and nothing may unwind through libcurl.
   try {
     WriteProgressRow(*progress->engine, progress->uploadId, uploadTotal, uploadNow, speed,
                      kRowSending);
+  } catch (const sql::Exception& e) {
+    std::fprintf(stderr, "upload %d: %s\n", progress->uploadId, e.what());
   } catch (const std::exception& e) {
-    // A missed progress row must not cost the upload.
     std::fprintf(stderr, "upload %d: %s\n", progress->uploadId, e.what());
   }
   return 0;

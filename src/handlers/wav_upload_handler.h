@@ -45,10 +45,11 @@ struct UploadProgressContext {
   core::RunningEngine* engine = nullptr;
   int uploadId = 0;
   std::int64_t lastBytes = 0;  // bytes sent at the last report
-  // The last report: tick count in milliseconds (object storage), or whole seconds of the
-  // transfer's own clock (form post).
+  // The last report: tick count in milliseconds (object storage), or whole seconds of
+  // transfer time since startTick (form post).
   std::uint64_t lastMark = 0;
-  CURL* curl = nullptr;  // form post only
+  std::uint64_t startTick = 0;  // form post only: the tick count when its transfer began
+  CURL* curl = nullptr;         // form post only
 };
 
 // The storage client's callback (context is an UploadProgressContext): with a known total, at
@@ -57,9 +58,10 @@ struct UploadProgressContext {
 // sent) into the row. Answers 0; 1, which stops the put, when the row could not be written.
 int ObjectStorageUploadProgress(void* context, std::int64_t sent, std::int64_t total);
 
-// The form post's libcurl progress function: with a known total, at most one report per
-// second of transfer time, writing total, sent, libcurl's average upload speed and status 1.
-// Always answers 0; a row that cannot be written is skipped.
+// The form post's libcurl progress function: with a known total, at most one report per whole
+// second of transfer time (tick count since startTick), the first once a second has passed,
+// writing total, sent, libcurl's average upload speed and status 1. Always answers 0; a row
+// that cannot be written is skipped.
 int FormUploadProgress(void* context, curl_off_t downloadTotal, curl_off_t downloadNow,
                        curl_off_t uploadTotal, curl_off_t uploadNow);
 

@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/file_transfer.h"
 #include "platform/object_storage.h"
 #include "tests/support/handler_fixture.h"
+#include "tests/support/job_gate.h"
 #include "tests/support/scoped_environment.h"
 
 namespace handlers {
@@ -35,11 +39,11 @@ class WavUploadTest : public testsupport::HandlerFixture {
     platform::ClearStorageReplay();
   }
 
-  // The item of a recording that exists, with its file.
-  std::string recordingItem() {
+  // The item of a recording that exists, with its file of bytes bytes.
+  std::string recordingItem(size_t bytes = 5000) {
     const std::string item = std::string(kWavUuid) + "@42@a@r1@c@d@e";
     programFolder_.write(std::string("task_wav_up/") + kWavUuid + "/" + item + ".mp3",
-                         std::string(5000, 'm'));
+                         std::string(bytes, 'm'));
     return item;
   }
 
@@ -74,20 +78,29 @@ std::string WavStatusOf(const CefRefPtr<CefListValue>& arguments) {
 
 TEST_F(WavUploadTest, ItemsThatNameNoRecordingAreAnsweredAsUploaded) {
   const std::string good = recordingItem();
-  programFolder_.write("secret.mp3", "s");
-  programFolder_.write("task_wav_up/../secret.mp3", "s");
   const std::string uuid = kWavUuid;
-  const std::vector<std::string> items = {
-      "",
-      uuid + "@42@a@r1@c@d",
-      uuid + "@42@a@r1@c@d@e@f",
-      uuid + "@42@a@r1@c@d@missing",
-      "..@42@a@r1@c@d@e",
-      "a/b@42@a@r1@c@d@e",
-      uuid + "@42@a@r1@c/..@d@e",
-      "not-a-uuid@42@a@r1@c@d@e",
+  struct ItemCase {
+    std::string item;
+    // A file (below the program folder) where the item's recording would be looked for if
+    // its key could name any folder; empty when there is none.
+    std::string planted;
   };
-  for (const std::string& item : items) {
+  const std::vector<ItemCase> items = {
+      {"", ""},
+      {uuid + "@42@a@r1@c@d", ""},
+      {uuid + "@42@a@r1@c@d@e@f", ""},
+      {uuid + "@42@a@r1@c@d@missing", ""},
+      {"..@42@a@r1@c@d@e", "..@42@a@r1@c@d@e.mp3"},
+      {"a/b@42@a@r1@c@d@e", "task_wav_up/a/b/a/b@42@a@r1@c@d@e.mp3"},
+      {uuid + "@42@a@r1@c/..@d@e", "task_wav_up/" + uuid + "/" + uuid + "@42@a@r1@c/..@d@e.mp3"},
+      {uuid + "@42@a@r1@c\\x@d@e", "task_wav_up/" + uuid + "/" + uuid + "@42@a@r1@c\\x@d@e.mp3"},
+      {"not-a-uuid@42@a@r1@c@d@e", "task_wav_up/not-a-uuid/not-a-uuid@42@a@r1@c@d@e.mp3"},
+  };
+  for (const ItemCase& c : items) {
+    if (!c.planted.empty()) programFolder_.write(c.planted, "s");
+  }
+  for (const ItemCase& c : items) {
+    const std::string& item = c.item;
     SCOPED_TRACE(item);
     CefRefPtr<CefListValue> arguments = upload(item);
     ASSERT_TRUE(arguments);
@@ -196,6 +209,166 @@ TEST_F(WavUploadTest, StorageProgressWritesOnceASecondAndAlwaysTheLastReport) {
   EXPECT_EQ(userRows("select now || '/' || speed || '/' || status as x from ovt_uploadlog_test"),
             "4096/4/1;20480/16/3");
   EXPECT_EQ(rowStatus(), "3");
+}
+
+constexpr std::uint64_t kWavStartTick = 50000;
+
+// The form post's progress rows follow the tick count: the server reads the body slowly and,
+// at each piece, moves the clock to the case's next point of transfer time once the upload
+// has seen the point before (the last is seen by the call that ends the transfer).
+TEST_F(WavUploadTest, FormPostWritesProgressOnceASecondOfTransferTime) {
+  const std::string item = recordingItem(200000);
+  execUser("create table ovt_uploadlog_test (status int, total int)");
+  execUser(
+      "create trigger log_updates after update on ovt_uploadrecord begin "
+      "insert into ovt_uploadlog_test (status, total) values (new.uploadStatus, "
+      "new.uploadTotal); end");
+  struct TickCase {
+    const char* name;
+    std::vector<std::uint64_t> elapsedMillis;
+    const char* statuses;  // of the row's updates, in order
+  };
+  const std::vector<TickCase> cases = {
+      {"under a second", {999}, "3"},
+      {"a second", {999, 1000}, "1;3"},
+      {"whole seconds", {1000, 1999, 2000}, "1;1;3"},
+  };
+  for (const TickCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    execUser("delete from ovt_uploadlog_test");
+    platform::SetTickCount(kWavStartTick);
+    auto next = std::make_shared<size_t>(0);
+    const std::vector<std::uint64_t> points = c.elapsedMillis;
+    server_.routeReadingSlowly(
+        "POST", "/index.do?action=sendData",
+        [next, points](size_t) {
+          if (*next == points.size()) return;
+          if (*next > 0) platform::WaitForTickCountRead();
+          platform::SetTickCount(kWavStartTick + points[(*next)++]);
+        },
+        Reply::json(R"({"result":true})"));
+    EXPECT_EQ(WavStatusOf(upload(item)), "OVT_OK");
+    EXPECT_EQ(*next, points.size());
+    EXPECT_EQ(userRows("select status as x from ovt_uploadlog_test order by rowid"), c.statuses);
+    // A progress row counts the whole form: the recording and the other parts.
+    EXPECT_EQ(userRows("select count(*) as x from ovt_uploadlog_test where status = 1 and "
+                       "total <= 200000"),
+              "0");
+  }
+}
+
+TEST_F(WavUploadTest, AStalledFormPostEndsInAnError) {
+  const std::string item = recordingItem();
+  const long stall = core::TransferStallSeconds();
+  core::SetTransferStallSeconds(1);
+  // The server takes the first piece of the body and then reads no more until the end.
+  auto held = std::make_shared<testsupport::JobGate>();
+  server_.routeReadingSlowly(
+      "POST", "/index.do?action=sendData", [held](size_t) { held->pass(); },
+      Reply::json(R"({"result":true})"));
+  const std::string answer = WavStatusOf(upload(item));
+  held->open();
+  core::SetTransferStallSeconds(stall);
+  EXPECT_EQ(answer, "OVT_ERROR");
+  EXPECT_EQ(rowStatus(), "0");
+  EXPECT_TRUE(core::PathExists(
+      programFolder_.file(std::string("task_wav_up/") + kWavUuid + "/" + item + ".mp3")));
+}
+
+// A progress row the database refuses: the form post goes on, the storage put stops.
+TEST_F(WavUploadTest, ARefusedProgressRowCostsOnlyTheStoragePut) {
+  const std::string item = recordingItem();
+  execUser(
+      "create trigger refuse_progress before update on ovt_uploadrecord when "
+      "new.uploadStatus = 1 begin select raise(abort, 'progress refused'); end");
+  struct RefusedCase {
+    const char* bucket;
+    const char* answer;
+    const char* row;
+  };
+  const std::vector<RefusedCase> cases = {{"", "OVT_OK", "3"}, {"bucket", "OVT_ERROR", "0"}};
+  for (const RefusedCase& c : cases) {
+    SCOPED_TRACE(c.bucket);
+    engine_.setOssInfo("key-id", "test-secret", c.bucket, "");
+    // Form post: a second of transfer time passes at the first piece of the body.
+    platform::SetTickCount(kWavStartTick);
+    server_.routeReadingSlowly(
+        "POST", "/index.do?action=sendData",
+        [](size_t) { platform::SetTickCount(kWavStartTick + 1000); },
+        Reply::json(R"({"result":true})"));
+    // Storage: the first report comes a second into the put.
+    if (c.bucket[0] != '\0') {
+      platform::SetStorageReplay(10000, {{1024, 20480, 11000}, {20480, 20480, 11010}}, 204);
+    }
+    testing::internal::CaptureStderr();
+    const std::string answer = WavStatusOf(upload(item));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(rowStatus(), c.row);
+    EXPECT_NE(log.find("progress refused"), std::string::npos) << log;
+  }
+}
+
+// Two uploads run at a time and 20 wait; the next is refused at once.
+TEST_F(WavUploadTest, AFullUploadPoolRefusesTheRequest) {
+  const std::string item = recordingItem();
+  server_.route("POST", "/index.do?action=sendData", Reply::json(R"({"result":true})"));
+  struct PoolCase {
+    const char* bucket;
+    bool logged;  // the refusal's log line
+  };
+  const std::vector<PoolCase> cases = {{"bucket", true}, {"", false}};
+  for (const PoolCase& c : cases) {
+    SCOPED_TRACE(c.bucket);
+    engine_.setOssInfo("key-id", "test-secret", c.bucket, "");
+    platform::SetStorageReplay(0, {}, 204);
+    execUser("update ovt_uploadrecord set uploadStatus = 5");
+    auto gate = std::make_shared<testsupport::JobGate>();
+    // Held jobs would keep the pool from stopping after a failed assertion.
+    struct OpenAtExit {
+      testsupport::JobGate& gate;
+      ~OpenAtExit() { gate.open(); }
+    } openAtExit{*gate};
+    core::RunningEngine& engine = engine_;
+    auto addHeldJob = [&] {
+      return engine_.addUploadJob(
+          "held", nullptr,
+          [gate, &engine](int jobId) {
+            gate->pass();
+            engine.removeUploadJob(jobId);
+          },
+          0, "", "", 0);
+    };
+    ASSERT_TRUE(addHeldJob());
+    ASSERT_TRUE(addHeldJob());
+    gate->waitEntered(2);
+
+    // The third waits for a thread; 19 more fill the queue.
+    const size_t before = answers().size();
+    upload(item, false);
+    EXPECT_EQ(answers().size(), before);
+    for (int i = 0; i < 19; ++i) ASSERT_TRUE(addHeldJob());
+
+    testing::internal::CaptureStderr();
+    CefRefPtr<CefListValue> refused = upload(item);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->GetSize(), 1u);
+    EXPECT_EQ(WavStatusOf(refused), "OVT_ERROR");
+    EXPECT_EQ(answers().size(), before + 1);
+    EXPECT_EQ(rowStatus(), "0");
+    const std::string line = core::Utf8ToAnsi("上传消息添加失败 id:7, uuid:") + kWavUuid +
+                             ", localfile:" + programFolder_.file("task_wav_up/") + kWavUuid + "/" +
+                             item + ".mp3\n";
+    EXPECT_EQ(log.find(line) != std::string::npos, c.logged) << log;
+
+    // Once the threads are free, the waiting upload runs and answers.
+    gate->open();
+    ASSERT_TRUE(recorder_.waitFor(u"JsExt.WavUpload", before + 2));
+    EXPECT_EQ(WavStatusOf(answers()[before + 1].arguments), "OVT_OK");
+    EXPECT_EQ(rowStatus(), "3");
+    gate->waitEntered(21);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <openssl/hmac.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -22,14 +23,26 @@ struct StorageAccount {
 
 struct StorageReplay {
   bool active = false;
-  std::uint64_t tick = 0;
   std::vector<platform::StorageReplayStep> steps;
   int status = 0;
+};
+
+// The tick count a test has set, and whether it was read since. Like the account and the
+// replay, guarded by StorageLock().
+struct ScriptedTick {
+  bool set = false;
+  std::uint64_t tick = 0;
+  bool read = false;
 };
 
 std::mutex& StorageLock() {
   static std::mutex lock;
   return lock;
+}
+
+std::condition_variable& TickRead() {
+  static std::condition_variable read;
+  return read;
 }
 
 StorageAccount& Account() {
@@ -40,6 +53,11 @@ StorageAccount& Account() {
 StorageReplay& Replay() {
   static StorageReplay replay;
   return replay;
+}
+
+ScriptedTick& Tick() {
+  static ScriptedTick tick;
+  return tick;
 }
 
 bool IsSet(const char* text) { return text != nullptr && *text != '\0'; }
@@ -83,10 +101,7 @@ size_t DiscardReply(char* /*data*/, size_t size, size_t count, void* /*unused*/)
 
 int ReplayPut(StorageReplay replay, void* context, oss_progress_callback callback) {
   for (const platform::StorageReplayStep& step : replay.steps) {
-    {
-      std::lock_guard<std::mutex> lock(StorageLock());
-      Replay().tick = step.tick;
-    }
+    platform::SetTickCount(step.tick);
     if (callback != nullptr && callback(context, step.sent, step.total) != 0) return 0;
   }
   return replay.status;
@@ -166,7 +181,11 @@ namespace platform {
 std::uint64_t TickCountMillis() {
   {
     std::lock_guard<std::mutex> lock(StorageLock());
-    if (Replay().active) return Replay().tick;
+    if (Tick().set) {
+      Tick().read = true;
+      TickRead().notify_all();
+      return Tick().tick;
+    }
   }
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                         std::chrono::steady_clock::now().time_since_epoch())
@@ -175,12 +194,24 @@ std::uint64_t TickCountMillis() {
 
 void SetStorageReplay(std::uint64_t startTick, std::vector<StorageReplayStep> steps, int status) {
   std::lock_guard<std::mutex> lock(StorageLock());
-  Replay() = StorageReplay{true, startTick, std::move(steps), status};
+  Replay() = StorageReplay{true, std::move(steps), status};
+  Tick() = ScriptedTick{true, startTick, false};
 }
 
 void ClearStorageReplay() {
   std::lock_guard<std::mutex> lock(StorageLock());
   Replay() = StorageReplay{};
+  Tick() = ScriptedTick{};
+}
+
+void SetTickCount(std::uint64_t tick) {
+  std::lock_guard<std::mutex> lock(StorageLock());
+  Tick() = ScriptedTick{true, tick, false};
+}
+
+void WaitForTickCountRead() {
+  std::unique_lock<std::mutex> lock(StorageLock());
+  TickRead().wait(lock, [] { return Tick().read; });
 }
 
 }  // namespace platform

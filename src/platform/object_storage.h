@@ -27,8 +27,8 @@ int oss_c_sdk_put_object(const char* bucket, const char* localFilePath, const ch
 
 namespace platform {
 
-// The tick count in milliseconds (a monotonic clock), which paces the storage progress
-// reports; a replay script sets it instead while it runs.
+// The tick count in milliseconds (a monotonic clock), which paces the upload progress
+// reports; a replay script or SetTickCount sets it instead.
 std::uint64_t TickCountMillis();
 
 // One progress report of a replayed put: the counts handed to the callback and the tick count
@@ -44,5 +44,11 @@ struct StorageReplayStep {
 // callback stopped it). ClearStorageReplay returns to real transfers and the real clock.
 void SetStorageReplay(std::uint64_t startTick, std::vector<StorageReplayStep> steps, int status);
 void ClearStorageReplay();
+
+// Test mode: the tick count reads tick until the next SetTickCount, a replay script or
+// ClearStorageReplay. WaitForTickCountRead blocks until some thread has read the tick count
+// since the last SetTickCount.
+void SetTickCount(std::uint64_t tick);
+void WaitForTickCountRead();
 
 }  // namespace platform

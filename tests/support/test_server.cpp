@@ -301,6 +301,12 @@ void TestServer::route(const std::string& method, const std::string& target, Res
   addRoute(method, target, std::move(responder));
 }
 
+void TestServer::routeReadingSlowly(const std::string& method, const std::string& target,
+                                    BodyPacer pacer, Reply reply) {
+  addRoute(
+      method, target, [reply](const RecordedRequest&) { return reply; }, std::move(pacer));
+}
+
 void TestServer::routePing(std::optional<long long> serverMillis, const std::string& path) {
   std::string suffix = serverMillis ? "@" + std::to_string(*serverMillis) : std::string();
   addRoute("GET", path + "?action=ping", [suffix](const RecordedRequest& request) {
@@ -308,14 +314,15 @@ void TestServer::routePing(std::optional<long long> serverMillis, const std::str
   });
 }
 
-void TestServer::addRoute(const std::string& method, const std::string& target,
-                          Responder responder) {
+void TestServer::addRoute(const std::string& method, const std::string& target, Responder responder,
+                          BodyPacer pacer) {
   Route route;
   route.method = method;
   std::size_t mark = target.find('?');
   route.path = target.substr(0, mark);
   if (mark != std::string::npos) route.queryItems = SplitItems(target.substr(mark + 1));
   route.responder = std::move(responder);
+  route.pacer = std::move(pacer);
   std::lock_guard<std::mutex> lock(mutex_);
   routes_.push_back(std::move(route));
 }
@@ -340,26 +347,18 @@ bool TestServer::waitForRequests(std::size_t count) const {
   return changed_.wait_for(lock, kWaitLimit, [&] { return requests_.size() >= count; });
 }
 
-Reply TestServer::answer(const RecordedRequest& request) const {
+std::optional<TestServer::Route> TestServer::matchingRoute(const RecordedRequest& request) const {
   std::vector<std::string> items = SplitItems(request.query);
-  Responder responder;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (auto route = routes_.rbegin(); route != routes_.rend(); ++route) {
-      if (route->method != request.method || route->path != request.path) continue;
-      bool all = std::all_of(route->queryItems.begin(), route->queryItems.end(),
-                             [&](const std::string& item) {
-                               return std::find(items.begin(), items.end(), item) != items.end();
-                             });
-      if (all) {
-        responder = route->responder;
-        break;
-      }
-    }
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto route = routes_.rbegin(); route != routes_.rend(); ++route) {
+    if (route->method != request.method || route->path != request.path) continue;
+    bool all = std::all_of(route->queryItems.begin(), route->queryItems.end(),
+                           [&](const std::string& item) {
+                             return std::find(items.begin(), items.end(), item) != items.end();
+                           });
+    if (all) return *route;
   }
-  // Called outside the lock: a responder may take its time or read the records.
-  if (!responder) return Reply::text(std::string(), 404);
-  return responder(request);
+  return std::nullopt;
 }
 
 void TestServer::handle(const httplib::Request& req, httplib::Response& res,
@@ -373,6 +372,13 @@ void TestServer::handle(const httplib::Request& req, httplib::Response& res,
   for (const auto& header : req.headers) {
     if (!IsAddedByServer(header.first)) request.headers.emplace_back(header.first, header.second);
   }
+  // The route is chosen before the body is read, as its pacer reads it.
+  const std::optional<Route> route = matchingRoute(request);
+  std::size_t bytesRead = 0;
+  auto pace = [&](std::size_t size) {
+    bytesRead += size;
+    if (route && route->pacer) route->pacer(bytesRead);
+  };
   if (reader == nullptr) {
     request.body = req.body;
   } else if (req.is_multipart_form_data()) {
@@ -383,11 +389,13 @@ void TestServer::handle(const httplib::Request& req, httplib::Response& res,
         },
         [&](const char* data, std::size_t size) {
           request.parts.back().content.append(data, size);
+          pace(size);
           return true;
         });
   } else {
     (*reader)([&](const char* data, std::size_t size) {
       request.body.append(data, size);
+      pace(size);
       return true;
     });
   }
@@ -402,7 +410,8 @@ void TestServer::handle(const httplib::Request& req, httplib::Response& res,
   }
   changed_.notify_all();
 
-  Reply reply = answer(request);
+  // Answered outside the lock: a responder may take its time or read the records.
+  Reply reply = route ? route->responder(request) : Reply::text(std::string(), 404);
   if (reply.delay.count() > 0) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (changed_.wait_for(lock, reply.delay, [&] { return stopping_; })) {

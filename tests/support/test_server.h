@@ -97,6 +97,13 @@ struct Reply {
 // at once; it must not block on the test thread.
 using Responder = std::function<Reply(const RecordedRequest&)>;
 
+// Called on a server thread while it reads a request body, after each piece of the body it
+// received, with the count of body bytes received so far (of the parts' contents for a
+// multipart body). The server reads on once it returns: a pacer that blocks holds the
+// client's upload at that point. Stopping the server does not cut it short, so a test lets
+// every pacer return before its server is destroyed.
+using BodyPacer = std::function<void(std::size_t bytesRead)>;
+
 class TestServer {
  public:
   // Starts serving on a free port of 127.0.0.1 before returning. A server that cannot start
@@ -121,6 +128,9 @@ class TestServer {
   // no body (and is recorded too).
   void route(const std::string& method, const std::string& target, Reply reply);
   void route(const std::string& method, const std::string& target, Responder responder);
+  // As route(), reading the bodies of the requests it answers slowly, through pacer.
+  void routeReadingSlowly(const std::string& method, const std::string& target, BodyPacer pacer,
+                          Reply reply);
   // The server clock route: GET `path`?action=ping&hashcode=<h> answers the MD5 digest of <h>
   // in 32 lower-case hexadecimal digits, followed by "@" and `serverMillis` when given.
   void routePing(std::optional<long long> serverMillis = std::nullopt,
@@ -140,12 +150,15 @@ class TestServer {
     std::string path;
     std::vector<std::string> queryItems;
     Responder responder;
+    BodyPacer pacer;  // may be empty
   };
 
   void handle(const httplib::Request& req, httplib::Response& res,
               const httplib::ContentReader* reader);
-  Reply answer(const RecordedRequest& request) const;
-  void addRoute(const std::string& method, const std::string& target, Responder responder);
+  // A copy of the newest route that matches the request; nullopt when none does.
+  std::optional<Route> matchingRoute(const RecordedRequest& request) const;
+  void addRoute(const std::string& method, const std::string& target, Responder responder,
+                BodyPacer pacer = nullptr);
   // Waits for `pause` unless the server stops first; false when it stopped.
   bool pauseUnlessStopping(std::chrono::milliseconds pause);
 

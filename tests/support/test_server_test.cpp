@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/job_gate.h"
+
 namespace testsupport {
 namespace {
 
@@ -294,6 +296,53 @@ TEST_F(TestServerTest, RecordsMultipartPartsInOrder) {
   EXPECT_EQ(request.part("file")->content, wav);
   EXPECT_EQ(request.part("missing"), nullptr);
   EXPECT_TRUE(request.form.empty());
+}
+
+TEST_F(TestServerTest, ReadsTheBodiesOfASlowRouteThroughItsPacer) {
+  const std::string blob(300000, 'b');
+  Options put;
+  put.method = "PUT";
+  put.body = blob;
+  Options form;
+  form.method = "POST";
+  form.parts = {{"userId", "", "", "7"}, {"file", "take.mp3", "", blob}};
+  form.headers = {"Expect:"};
+  struct PacedCase {
+    const char* name;
+    Options options;
+    std::size_t bodyBytes;  // what the pacer counts
+  };
+  const std::vector<PacedCase> cases = {{"plain", put, blob.size()},
+                                        {"multipart", form, blob.size() + 1}};
+  for (const PacedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The pacer holds the reading at the first piece until the test has looked.
+    auto held = std::make_shared<JobGate>();
+    auto counts = std::make_shared<std::vector<std::size_t>>();
+    server_.routeReadingSlowly(
+        c.options.method, "/slow",
+        [held, counts](std::size_t bytesRead) {
+          if (counts->empty()) held->pass();
+          counts->push_back(bytesRead);
+        },
+        Reply::text("read"));
+    const std::size_t before = server_.requestCount();
+    Fetched got;
+    std::thread client([&] { got = Fetch(server_.baseUrl() + "slow", c.options); });
+    held->waitEntered(1);
+    // Held in the middle of the body: the request is not complete, so not recorded.
+    EXPECT_EQ(server_.requestCount(), before);
+    held->open();
+    client.join();
+    EXPECT_EQ(got.code, CURLE_OK);
+    EXPECT_EQ(got.body, "read");
+    // The answer went out after the last piece was paced.
+    ASSERT_GT(counts->size(), 1u);
+    EXPECT_TRUE(std::is_sorted(counts->begin(), counts->end()));
+    EXPECT_EQ(counts->back(), c.bodyBytes);
+    const RecordedRequest request = server_.lastRequest();
+    EXPECT_EQ(request.parts.empty() ? request.body : request.parts.back().content, blob);
+  }
 }
 
 TEST_F(TestServerTest, RecordsPutBody) {
