@@ -107,5 +107,17 @@ TEST(DatabaseTest, HandleBeforeTheFirstOpenStaysUnusable) {
   EXPECT_FALSE(Table(database.getHandle(), "notes", kNotes).exists());
 }
 
+// Pool jobs and libcurl callbacks end in a catch of std::exception; a database error must stop
+// there too rather than end the process.
+TEST(DatabaseTest, ADatabaseErrorIsCaughtAsAStandardException) {
+  std::string caught;
+  try {
+    Table(Handle(), "notes", kNotes).exists();
+  } catch (const std::exception& e) {
+    caught = e.what();
+  }
+  EXPECT_EQ(caught, "RecordSet::query: database is not open");
+}
+
 }  // namespace
 }  // namespace sql
