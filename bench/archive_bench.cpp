@@ -14,7 +14,7 @@
 
 #include "../tests/support/archive_fixtures.h"
 #include "core/archive.h"
-#include "platform/child_process.h"
+#include "run_program.h"
 
 namespace {
 
@@ -82,9 +82,7 @@ void RunTool(benchmark::State& state, const std::vector<std::string>& argv,
              const std::string& fresh = "") {
   for (auto _ : state) {
     if (!fresh.empty()) EmptyFolder(state, fresh);
-    platform::ChildProcess tool;
-    if (!tool.start(argv, "") || tool.wait(0) != platform::ChildProcess::WaitResult::kExited ||
-        tool.exitCode() != 0) {
+    if (!bench::RunProgram(argv)) {
       state.SkipWithError(("failed: " + argv[0]).c_str());
       return;
     }

@@ -14,7 +14,7 @@
 #include "best_time_reporter.h"
 #include "core/running_engine.h"
 #include "handlers/wav_upload_handler.h"
-#include "platform/child_process.h"
+#include "run_program.h"
 #include "temp_folder.h"
 #include "tests/support/test_server.h"
 
@@ -88,12 +88,9 @@ void BM_CurlProgram(benchmark::State& state) {
   UploadSetup& setup = Setup();
   for (auto _ : state) {
     const int before = setup.whole.load();
-    platform::ChildProcess curl;
-    if (!curl.start(
-            {kCurl, "-s", "-H", "Expect:", "-F", "userId=42", "-F", std::string("UUID=") + kUuid,
-             "-F", "file=@" + setup.recording, "-F", "submit=OK", setup.url()},
-            "") ||
-        curl.wait(0) != platform::ChildProcess::WaitResult::kExited || curl.exitCode() != 0 ||
+    if (!bench::RunProgram({kCurl, "-s", "-H", "Expect:", "-F", "userId=42", "-F",
+                            std::string("UUID=") + kUuid, "-F", "file=@" + setup.recording, "-F",
+                            "submit=OK", setup.url()}) ||
         setup.whole.load() != before + 1) {
       state.SkipWithError("curl failed");
       break;

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/child_process.h"
+#include "run_program.h"
 #include "speech/engine/front_end.h"
 
 namespace {
@@ -99,9 +99,7 @@ std::map<std::string, double>& FramesOf() {
 
 void RunTool(benchmark::State& state, const std::vector<std::string>& argv) {
   for (auto _ : state) {
-    platform::ChildProcess tool;
-    if (!tool.start(argv, "") || tool.wait(0) != platform::ChildProcess::WaitResult::kExited ||
-        tool.exitCode() != 0) {
+    if (!bench::RunProgram(argv)) {
       state.SkipWithError(("failed: " + argv[0]).c_str());
       return;
     }

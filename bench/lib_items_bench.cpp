@@ -23,7 +23,7 @@
 #include "db/record_set.h"
 #include "db/schema.h"
 #include "db/table.h"
-#include "platform/child_process.h"
+#include "run_program.h"
 #include "temp_folder.h"
 #include "webapi/lib_xml_request.h"
 
@@ -140,10 +140,8 @@ void BM_Sqlite3ListenLibItems(benchmark::State& state) {
       sql::Table(db.getHandle(), kItemTable, sql::kOvtListenLibItem).create();
       ResetTable(db.getHandle());
     }
-    platform::ChildProcess sqlite3;
     state.ResumeTiming();
-    if (!sqlite3.start({kSqlite3, database, ".read " + script}, "") ||
-        sqlite3.wait(0) != platform::ChildProcess::WaitResult::kExited || sqlite3.exitCode() != 0) {
+    if (!bench::RunProgram({kSqlite3, database, ".read " + script})) {
       state.SkipWithError("sqlite3 failed");
     }
   }

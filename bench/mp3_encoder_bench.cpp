@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/mp3_encoder.h"
-#include "platform/child_process.h"
+#include "run_program.h"
 
 namespace {
 
@@ -96,9 +96,7 @@ void BM_Lame(benchmark::State& state) {
     argv.push_back(arg);
   }
   for (auto _ : state) {
-    platform::ChildProcess tool;
-    if (!tool.start(argv, "") || tool.wait(0) != platform::ChildProcess::WaitResult::kExited ||
-        tool.exitCode() != 0) {
+    if (!bench::RunProgram(argv)) {
       state.SkipWithError("lame failed");
       return;
     }

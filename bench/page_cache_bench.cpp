@@ -15,7 +15,7 @@
 #include "best_time_reporter.h"
 #include "core/files.h"
 #include "core/running_engine.h"
-#include "platform/child_process.h"
+#include "run_program.h"
 #include "shell/page_cache.h"
 #include "temp_folder.h"
 #include "tests/support/test_server.h"
@@ -82,9 +82,7 @@ void BM_CurlProgram(benchmark::State& state) {
   DownloadSetup& setup = Setup();
   const std::string target = setup.folder.file("curl_page.html");
   for (auto _ : state) {
-    platform::ChildProcess curl;
-    if (!curl.start({kCurl, "-s", "-o", target, setup.url()}, "") ||
-        curl.wait(0) != platform::ChildProcess::WaitResult::kExited || curl.exitCode() != 0 ||
+    if (!bench::RunProgram({kCurl, "-s", "-o", target, setup.url()}) ||
         core::GetFileSize64(target) != static_cast<int64_t>(kFileBytes)) {
       state.SkipWithError("curl failed");
       break;

@@ -22,7 +22,7 @@
 #include "db/record_set.h"
 #include "db/schema.h"
 #include "db/table.h"
-#include "platform/child_process.h"
+#include "run_program.h"
 #include "temp_folder.h"
 #include "webapi/paper_list_request.h"
 #include "webapi/task_list_request.h"
@@ -181,10 +181,8 @@ void RunSqlite3(benchmark::State& state, const ListWork& work, const char* name)
       sql::Table(db.getHandle(), work.table, work.definition).create();
       ResetTable(db.getHandle(), work);
     }
-    platform::ChildProcess sqlite3;
     state.ResumeTiming();
-    if (!sqlite3.start({kSqlite3, database, ".read " + script}, "") ||
-        sqlite3.wait(0) != platform::ChildProcess::WaitResult::kExited || sqlite3.exitCode() != 0) {
+    if (!bench::RunProgram({kSqlite3, database, ".read " + script})) {
       state.SkipWithError("sqlite3 failed");
     }
   }

@@ -20,7 +20,7 @@
 #include "core/engine_services.h"
 #include "core/running_engine.h"
 #include "core/unit_packages.h"
-#include "platform/child_process.h"
+#include "run_program.h"
 #include "shell/program_services.h"
 
 namespace {
@@ -128,9 +128,7 @@ void BM_ScanUnitPackages(benchmark::State& state) {
 
 void BM_FindMarkers(benchmark::State& state) {
   for (auto _ : state) {
-    platform::ChildProcess find;
-    if (!find.start({"/usr/bin/find", Files().unitRoot, "-name", "__ovt__"}, "") ||
-        find.wait(0) != platform::ChildProcess::WaitResult::kExited || find.exitCode() != 0) {
+    if (!bench::RunProgram({"/usr/bin/find", Files().unitRoot, "-name", "__ovt__"})) {
       state.SkipWithError("find failed");
       return;
     }

@@ -16,7 +16,7 @@
 #include "core/files.h"
 #include "core/running_engine.h"
 #include "handlers/uzf_download_handler.h"
-#include "platform/child_process.h"
+#include "run_program.h"
 #include "temp_folder.h"
 #include "tests/support/test_server.h"
 
@@ -77,9 +77,7 @@ void BM_CurlProgram(benchmark::State& state) {
   DownloadSetup& setup = Setup();
   const std::string target = setup.folder.file("curl_track.mp3");
   for (auto _ : state) {
-    platform::ChildProcess curl;
-    if (!curl.start({kCurl, "-s", "-o", target, setup.url()}, "") ||
-        curl.wait(0) != platform::ChildProcess::WaitResult::kExited || curl.exitCode() != 0 ||
+    if (!bench::RunProgram({kCurl, "-s", "-o", target, setup.url()}) ||
         core::GetFileSize64(target) != static_cast<int64_t>(kFileBytes)) {
       state.SkipWithError("curl failed");
       break;

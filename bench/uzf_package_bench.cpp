@@ -18,7 +18,7 @@
 #include "core/files.h"
 #include "core/running_engine.h"
 #include "handlers/uzf_download_handler.h"
-#include "platform/child_process.h"
+#include "run_program.h"
 #include "tests/support/archive_fixtures.h"
 #include "tests/support/test_server.h"
 
@@ -134,23 +134,17 @@ void BM_FivePackagesAtOnce(benchmark::State& state) {
   }
 }
 
-bool RunProgram(const std::vector<std::string>& argv) {
-  platform::ChildProcess child;
-  return child.start(argv, "") && child.wait(0) == platform::ChildProcess::WaitResult::kExited &&
-         child.exitCode() == 0;
-}
-
 void BM_CurlUnzipMpg123(benchmark::State& state) {
   PackageSetup& setup = Setup();
   const std::string archive = setup.folder.file("reference.zip");
   const std::string out = setup.folder.file("reference");
   for (auto _ : state) {
     core::DeleteTree(out);
-    bool ok = RunProgram({"/usr/bin/curl", "-s", "-o", archive, setup.url(1)}) &&
-              RunProgram({"/usr/bin/unzip", "-q", "-o", archive, "-d", out});
+    bool ok = bench::RunProgram({"/usr/bin/curl", "-s", "-o", archive, setup.url(1)}) &&
+              bench::RunProgram({"/usr/bin/unzip", "-q", "-o", archive, "-d", out});
     for (int i = 0; ok && i < kMp3Files; ++i) {
       const std::string base = out + "/1/m" + std::to_string(i);
-      ok = RunProgram({"/usr/bin/mpg123", "-q", "-w", base + ".wav", base + ".mp3"});
+      ok = bench::RunProgram({"/usr/bin/mpg123", "-q", "-w", base + ".wav", base + ".mp3"});
       core::DeleteTree(base + ".mp3");
     }
     core::DeleteTree(archive);
