@@ -12,9 +12,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,12 +47,16 @@ double WallSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Bytes this process has passed to read and write calls ("rchar", "wchar").
-double IoBytes(const char* key) {
-  std::ifstream in("/proc/self/io");
+// Bytes this process has passed to read and write calls so far ("rchar", "wchar"). Reading
+// /proc/self/io is a read too: a later "rchar" includes the *textBytes this call read.
+double IoBytes(const char* key, double* textBytes) {
+  std::ifstream in("/proc/self/io", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  *textBytes = static_cast<double>(text.size());
+  std::istringstream fields(text);
   std::string name;
   double value = 0;
-  while (in >> name >> value) {
+  while (fields >> name >> value) {
     if (name == std::string(key) + ":") return value;
   }
   return 0;
@@ -229,9 +235,10 @@ int main(int argc, char** argv) {
     decoder.setModel(&model);
     const int frames = features->rows();
     decoder.prepare(frames);
-    // Frames that start a new ring block write the ring to the cache first: timed apart.
-    const double wroteBefore = IoBytes("wchar");
+    double ioText = 0;
+    const double wroteBefore = IoBytes("wchar", &ioText);
     const int ring = decoder.ringSize();
+    // A frame that starts a new ring block writes the ring to the cache first: timed apart.
     for (int a = 0; a < frames;) {
       if (a > 0 && a % ring == 0) {
         const double w0 = WallSeconds();
@@ -244,13 +251,15 @@ int main(int argc, char** argv) {
       decoder.decodeFrames(*features, a, b);
       a = b;
     }
-    written += IoBytes("wchar") - wroteBefore;
+    written += IoBytes("wchar", &ioText) - wroteBefore;
     features.reset();
-    const double readBefore = IoBytes("rchar");
+    const double readBefore = IoBytes("rchar", &ioText);
+    const double firstText = ioText;
+    // The back-trace reads the blocks back; its own walk over the frames is small beside them.
     const double r0 = WallSeconds();
     const std::optional<engine::Alignment> alignment = decoder.backTrace(1, 1);
     const double traced = WallSeconds() - r0;
-    const double readNow = IoBytes("rchar") - readBefore;
+    const double readNow = IoBytes("rchar", &ioText) - readBefore - firstText;
     if (readNow > 0) readSeconds += traced;
     read += readNow;
     decoder.reset();
