@@ -1,0 +1,177 @@
+// Runs pocketsphinx on the WAVs of a truth list, three ways: word alignment by a per-utterance
+// grammar, phone alignment by a grammar of the lexicon's phones (one dictionary word per phone)
+// with wide beams, and the free phone loop. Writes words.hypseg, phones.hypseg, loop.hypseg and
+// sphinx.stats (per run the CPU seconds of its "TOTAL … seconds CPU" line and the peak RSS) into
+// the work folder. Every program gets an argument vector; none goes through a shell.
+//   sphinx_align <truth.tsv> <lexicon.txt> <pocketsphinx model folder> <work-folder>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "speech_bench.h"
+#include "speech_model_files.h"
+
+namespace {
+
+// Its voice-activity detection drops frames and would shift every time.
+const std::vector<std::string> kWholeRecording = {"-adcin",          "yes", "-adchdr", "44",
+                                                  "-remove_silence", "no"};
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "sphinx_align: %s\n", message.c_str());
+  return 1;
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  return static_cast<bool>(out);
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string Grammar(const std::vector<std::string>& words) {
+  std::string rule;
+  for (const std::string& w : words) rule += (rule.empty() ? "" : " ") + w;
+  return "#JSGF V1.0;\ngrammar utterance;\npublic <s> = " + rule + ";\n";
+}
+
+// Runs a program; false with a message naming it (and its package) when it cannot start or
+// fails.
+bool Run(const std::vector<std::string>& argv, const std::string& log, const std::string& package,
+         speech_bench::ChildRun* run, std::string* error) {
+  if (!speech_bench::RunChild(argv, log, run)) {
+    *error = "cannot start " + argv[0] + " (Debian package " + package + ")";
+    return false;
+  }
+  if (run->exitCode != 0) {
+    *error = argv[0] + " failed with status " + std::to_string(run->exitCode) + "; see " + log;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::fprintf(stderr,
+                 "usage: sphinx_align <truth.tsv> <lexicon.txt> <model folder> <work-folder>\n");
+    return 2;
+  }
+  const std::string truthPath = argv[1];
+  const std::string modelFolder = argv[3];
+  const std::string work = argv[4];
+  const std::string acoustic = modelFolder + "/en-us";
+  std::vector<speech_model::Utterance> utterances;
+  if (!speech_model::ReadUtterances(truthPath, &utterances) || utterances.empty()) {
+    return Fail("cannot read " + truthPath);
+  }
+  std::map<std::string, std::vector<std::string>> lexicon;
+  if (!speech_model::ReadLexicon(argv[2], &lexicon)) {
+    return Fail("cannot read " + std::string(argv[2]));
+  }
+  std::filesystem::create_directories(work);
+  std::string error;
+  speech_bench::ChildRun run;
+
+  // The model's phones decide whether our lexicon can be spoken in them at all.
+  if (!Run({"pocketsphinx_mdef_convert", "-text", acoustic + "/mdef", work + "/mdef.txt"},
+           work + "/mdef.log", "pocketsphinx", &run, &error)) {
+    return Fail(error);
+  }
+  std::string phoneDictionary;
+  if (!speech_bench::SphinxPhoneDictionary(lexicon,
+                                           speech_bench::SphinxPhones(ReadText(work + "/mdef.txt")),
+                                           &phoneDictionary, &error)) {
+    return Fail(error);
+  }
+  if (!WriteText(work + "/phones.dict", phoneDictionary)) return Fail("cannot write phones.dict");
+
+  // Per utterance a word grammar and a phone grammar; the ids are the WAV paths without ".wav".
+  std::string control;
+  std::string grammarControl;
+  for (size_t n = 0; n < utterances.size(); ++n) {
+    const speech_model::Utterance& u = utterances[n];
+    const std::string id = u.wav.substr(0, u.wav.size() - 4);
+    const std::string name = "u" + std::to_string(n);
+    control += id + "\n";
+    grammarControl += name + "\n";
+    std::vector<std::string> words;
+    std::vector<std::string> phones;
+    for (const speech_model::SentenceWord& w : speech_model::SplitSentence(u.text)) {
+      if (lexicon.count(w.key) == 0) return Fail("the lexicon has no word \"" + w.key + "\"");
+      words.push_back(w.key);
+      for (const std::string& p : lexicon[w.key]) {
+        std::string upper = p;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        phones.push_back(upper);
+      }
+    }
+    for (const auto& [kind, sequence] : {std::pair{"words", words}, std::pair{"phones", phones}}) {
+      const std::string base = work + "/" + kind + "/" + name;
+      if (!WriteText(base + ".jsgf", Grammar(sequence)) ||
+          !Run({"sphinx_jsgf2fsg", "-jsgf", base + ".jsgf", "-fsg", base + ".fsg"}, base + ".log",
+               "sphinxbase-utils", &run, &error)) {
+        return Fail(error.empty() ? "cannot write " + base + ".jsgf" : error);
+      }
+    }
+  }
+  if (!WriteText(work + "/utterances.ctl", control) ||
+      !WriteText(work + "/grammars.ctl", grammarControl)) {
+    return Fail("cannot write the control files");
+  }
+
+  std::vector<std::string> common = {"pocketsphinx_batch",
+                                     "-ctl",
+                                     work + "/utterances.ctl",
+                                     "-cepdir",
+                                     std::filesystem::path(truthPath).parent_path().string(),
+                                     "-cepext",
+                                     ".wav",
+                                     "-hmm",
+                                     acoustic};
+  common.insert(common.end(), kWholeRecording.begin(), kWholeRecording.end());
+  const std::map<std::string, std::vector<std::string>> runs = {
+      {"words",
+       {"-fsgctl", work + "/grammars.ctl", "-fsgdir", work + "/words", "-fsgext", ".fsg", "-dict",
+        modelFolder + "/cmudict-en-us.dict"}},
+      {"phones",
+       {"-fsgctl", work + "/grammars.ctl", "-fsgdir", work + "/phones", "-fsgext", ".fsg", "-dict",
+        work + "/phones.dict", "-beam", "1e-100", "-pbeam", "1e-100", "-wbeam", "1e-80",
+        "-maxhmmpf", "-1"}},
+      {"loop",
+       {"-allphone", modelFolder + "/en-us-phone.lm.bin", "-allphone_ci", "yes", "-lw", "2.0"}},
+  };
+  std::map<std::string, double> stats;
+  const std::regex total(R"(TOTAL [0-9.]+ seconds speech, ([0-9.]+) seconds CPU)");
+  for (const auto& [name, extra] : runs) {
+    std::vector<std::string> args = common;
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.insert(args.end(), {"-hypseg", work + "/" + name + ".hypseg"});
+    const std::string log = work + "/" + name + ".log";
+    if (!Run(args, log, "pocketsphinx", &run, &error)) return Fail(error);
+    std::smatch match;
+    const std::string text = ReadText(log);
+    if (!std::regex_search(text, match, total)) return Fail("no TOTAL CPU line in " + log);
+    stats[name + "_cpu_s"] = std::stod(match[1]);
+    stats[name + "_rss_bytes"] = run.peakRssBytes;
+  }
+  if (!speech_bench::WriteStats(work + "/sphinx.stats", stats)) {
+    return Fail("cannot write sphinx.stats");
+  }
+  std::printf("sphinx_align: %zu utterance(s); words %.2f s, phones %.2f s, loop %.2f s CPU\n",
+              utterances.size(), stats["words_cpu_s"], stats["phones_cpu_s"], stats["loop_cpu_s"]);
+  return 0;
+}
