@@ -622,31 +622,36 @@ TEST_F(SpeechEvalHandlerTest, IdsAndPathsThatLeaveTheirFolderAreRefused) {
   WriteSpeechWav(folder_.file("x.wav"), {1, 1, 2, 2}, 2);  // what "temp/../x.wav" names
   const std::u16string id = u"3f0c2b1a-9d8e-4f70-a6b5-c4d3e2f1a0b9";
   struct Case {
+    const char* what;
     const char16_t* name;
     std::vector<SpeechArgument> arguments;
   };
   const Case cases[] = {
-      {u"JsExt.SpeechEval", {u"../x", 12, 3, u"ex.dat", 0}},
-      {u"JsExt.SpeechEval", {u"", 12, 3, u"ex.dat", 0}},
-      {u"JsExt.SpeechEval", {u"3f0c2b1a-9d8e-4f70-a6b5-c4d3e2f1a0b9/../../x", 12, 3, u"ex.dat", 0}},
-      {u"JsExt.SpeechEval", {id, 12, 3, u"../../etc/passwd", 0}},
-      {u"JsExt.SpeechEvalPlus", {id, 12, 3, u"a/../../../x.dat", 0}},
-      {u"JsExt.SpeechEvalCustom", {id, 0, 0, u"/etc/passwd", 0}},
-      {u"JsExt.SpeechEvalCustom", {id, 0, 0, u"\\x.dat", 0}},
-      {u"JsExt.SpeechEvalCustom", {id, 0, 0, u"C:x.dat", 0}},
-      {u"JsExt.SpeechEvalCustom", {id, 0, 0, u"..\\sys.db", 0}},
-      {u"JsExt.SpeechEvalPlusActivity", {id, u"../../unit_zip_dl/3/12", u"ex.dat", 0}},
-      {u"JsExt.SpeechEvalPlusActivity", {id, u"/tmp", u"ex.dat", 0}},
-      {u"JsExt.SpeechEvalPlusActivity", {id, u"act", u"../ex.dat", 0}},
+      {"id climbing out", u"JsExt.SpeechEval", {u"../x", 12, 3, u"ex.dat", 0}},
+      {"empty id", u"JsExt.SpeechEval", {u"", 12, 3, u"ex.dat", 0}},
+      {"UUID and more",
+       u"JsExt.SpeechEval",
+       {u"3f0c2b1a-9d8e-4f70-a6b5-c4d3e2f1a0b9/../../x", 12, 3, u"ex.dat", 0}},
+      {"exercise climbing out", u"JsExt.SpeechEval", {id, 12, 3, u"../../etc/passwd", 0}},
+      {"exercise climbing out later", u"JsExt.SpeechEvalPlus", {id, 12, 3, u"a/../../../x", 0}},
+      {"absolute exercise", u"JsExt.SpeechEvalCustom", {id, 0, 0, u"/etc/passwd", 0}},
+      {"leading backslash", u"JsExt.SpeechEvalCustom", {id, 0, 0, u"\\x.dat", 0}},
+      {"drive letter", u"JsExt.SpeechEvalCustom", {id, 0, 0, u"C:x.dat", 0}},
+      {"backslash climbing out", u"JsExt.SpeechEvalCustom", {id, 0, 0, u"..\\sys.db", 0}},
+      {"empty exercise", u"JsExt.SpeechEvalCustom", {id, 0, 0, u"", 0}},
+      {"activity climbing out",
+       u"JsExt.SpeechEvalPlusActivity",
+       {id, u"../../unit_zip_dl/3/12", u"ex.dat", 0}},
+      {"absolute activity", u"JsExt.SpeechEvalPlusActivity", {id, u"/tmp", u"ex.dat", 0}},
+      {"activity exercise climbing out",
+       u"JsExt.SpeechEvalPlusActivity",
+       {id, u"act", u"../ex.dat", 0}},
   };
   for (const Case& c : cases) {
-    const CefRefPtr<CefProcessMessage> request = SpeechRequest(c.name, c.arguments);
-    SCOPED_TRACE(platform::WideToMultiByte(
-        platform::CodePage::kUtf8,
-        request->GetArgumentList()->GetString(c.arguments.size() == 4 ? 1 : 0) + u" " +
-            request->GetArgumentList()->GetString(c.arguments.size() == 4 ? 2 : 3)));
+    SCOPED_TRACE(c.what);
     const bool plus = std::u16string(c.name).find(u"Plus") != std::u16string::npos;
-    EXPECT_EQ(answerTo(request), std::vector<std::string>(plus ? 2 : 1, ""));
+    EXPECT_EQ(answerTo(SpeechRequest(c.name, c.arguments)),
+              std::vector<std::string>(plus ? 2 : 1, ""));
   }
   EXPECT_TRUE(scorer_.calls().empty());
   EXPECT_TRUE(engineStart_->calls().empty());
