@@ -130,6 +130,8 @@ inline constexpr char kLibWordExVersion[] = "/WordExLib/version.xml";
 inline constexpr char kSysDbFile[] = "sys.db";
 inline constexpr char kTempDir[] = "temp";
 inline constexpr char kUnitZipDir[] = "unit_zip_dl";
+// The activity resources' folder inside kUnitZipDir.
+inline constexpr char kActivityResDir[] = "AcitivityRes";
 // Empty marker file written into a unit package folder once the package is complete.
 inline constexpr char kUnitReadyMarker[] = "__ovt__";
 inline constexpr char kFilmWavDir[] = "film_wav_dl";

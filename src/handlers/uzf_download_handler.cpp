@@ -67,7 +67,6 @@ bool HasMp3Ending(const std::string& name) {
 }
 
 constexpr char kWordExLibDir[] = "WordExLib";
-constexpr char kActivityResDir[] = "AcitivityRes";
 
 // The kind folders of the item libraries; no other name may become a folder below unit_zip_dl.
 bool IsLibraryKind(const std::string& kind) {
@@ -291,7 +290,7 @@ bool PlanPackage(const DownloadWork& work, PackagePlan* plan) {
       plan->wordExTemplate = true;
       return IsBareName(plan->name);
     case 53:
-      plan->parent = zipDl + "/" + kActivityResDir;
+      plan->parent = zipDl + "/" + sql::kActivityResDir;
       plan->name = ZipNameOf(work.url);
       return IsBareName(plan->name);
     default:

@@ -2,8 +2,9 @@
 
 #include <thread>
 
-#include "speech/engine_start_internal.h"
+#include "core/running_engine.h"
 #include "speech/engine/eval_engine.h"
+#include "speech/engine_start_internal.h"
 
 namespace speech {
 
@@ -25,6 +26,15 @@ bool StartEvalEngine(const std::string& modelPath, std::chrono::milliseconds wai
     if (tries == kEngineStartTries) return false;
     calls.wait(wait);
   }
+}
+
+bool EnsureEvalEngineStarted(core::RunningEngine& engine, std::chrono::milliseconds wait) {
+  EngineSession session;
+  if (!engine.evalEngineStarted) {
+    engine.evalEngineStarted =
+        StartEvalEngine(engine.getProgramFolder() + "/" + kModelFileName, wait);
+  }
+  return engine.evalEngineStarted;
 }
 
 }  // namespace speech

@@ -23,7 +23,6 @@ using handlers::ArgumentType;
 constexpr handlers::ArgumentPattern kLoginArguments{ArgumentType::kText, ArgumentType::kText,
                                                     ArgumentType::kBool};
 constexpr char16_t kLoginFailedText[] = u"网络连接失败";
-constexpr char kModelFileName[] = "qvdhmms.dll";
 constexpr std::chrono::milliseconds kEngineStartWait(200);
 
 // The new user's session after an accepted login, in the order the engine's readers expect:
@@ -38,10 +37,7 @@ void TakeSession(core::RunningEngine& engine, webapi::LoginRequest& request, int
   }
   engine.setCurUserOrderType(request.orderType());
   engine.setCurUserMsg(core::Utf8ToAnsi(request.userMsg()));
-  if (!engine.evalEngineStarted) {
-    engine.evalEngineStarted =
-        StartEvalEngine(engine.getProgramFolder() + "/" + kModelFileName, kEngineStartWait);
-  }
+  EnsureEvalEngineStarted(engine, kEngineStartWait);
   const uint64_t sessionKey = request.sessionKey();
   request.saveUser();
   engine.switchUser(userId);

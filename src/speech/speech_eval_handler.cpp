@@ -1,19 +1,33 @@
 #include "speech/speech_eval_handler.h"
 
+#include <muParser.h>
 #include <sndfile.h>
 
+#include <cassert>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
+#include <locale>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/codecs.h"
+#include "core/engine_user_maps.h"
+#include "core/files.h"
 #include "core/running_engine.h"
+#include "core/text.h"
 #include "handlers/engine_of.h"
 #include "handlers/message_arguments.h"
 #include "platform/cef_thread.h"
 #include "platform/code_page.h"
 #include "platform/uuid.h"
+#include "speech/engine/eval_engine.h"
+#include "speech/engine_start.h"
+#include "speech/speech_eval_handler_internal.h"
 
 namespace speech {
 namespace {
@@ -86,7 +100,200 @@ bool WriteRecording(const std::string& path, const std::vector<int16_t>& samples
   return whole;
 }
 
+// --- Scoring
+
+constexpr std::chrono::milliseconds kEngineStartWait(200);
+constexpr float kDefaultThreshold = 0.65f;
+// The minimum passed-word ratio without a keyword entry: the words-passed rule is off.
+constexpr float kNoPassedWordMinimum = -999.0f;
+// A minimum below this switches the words-passed rule off.
+constexpr float kPassedWordRuleFloor = -10.0f;
+// Below this score (before mapping) no word of the list counts.
+constexpr float kWordListFloor = 20.0f;
+// A word whose share of good phones is below this counts 0 in the list.
+constexpr double kGoodPhoneShareFloor = 0.3;
+// A word verdict above this marks a wrong word.
+constexpr int kWrongWordVerdict = 50;
+
+// What one scoring request names. The exercise file is found at the program folder, folder,
+// pageFolder (when not empty) and exerciseFile joined with "/"; the page chose pageFolder and
+// exerciseFile, so both must stay inside the folder they are joined to.
+struct ScoringRequest {
+  std::string recordingId;
+  std::string folder;
+  std::string pageFolder;
+  std::string exerciseFile;
+  int item = 0;
+  bool wordList = false;  // the Plus requests: the words-passed rule and the word list
+};
+
+struct ScoringParameters {
+  float phoneThreshold = kDefaultThreshold;
+  float wordThreshold = kDefaultThreshold;
+  float minPassedRatio = kNoPassedWordMinimum;
+  std::string formula;
+};
+
+// The keyword entry of the item's text, else the "N" entry stored under its word count, else
+// the entry of "*"; the defaults when none exists. Thresholds of 0 or below keep their default.
+ScoringParameters ChooseParameters(const core::RunningEngine& engine, std::string itemText,
+                                   int wordCount) {
+  core::KeyWordEntry entry = engine.getWordKeyWord(itemText);
+  if (core::IsDefaultKeyWordEntry(entry)) entry = engine.getIdKeyWord(wordCount);
+  if (core::IsDefaultKeyWordEntry(entry)) {
+    std::string any = "*";
+    entry = engine.getWordKeyWord(any);
+  }
+  ScoringParameters parameters;
+  if (core::IsDefaultKeyWordEntry(entry)) return parameters;
+  if (entry.pvValue > 0) parameters.phoneThreshold = entry.pvValue;
+  if (entry.wvValue > 0) parameters.wordThreshold = entry.wvValue;
+  parameters.minPassedRatio = entry.wcValue;
+  parameters.formula = entry.formula;
+  return parameters;
+}
+
+float ClampScore(float score) { return score < 0 ? 0 : score > 100 ? 100 : score; }
+
+// The page's score of the raw score s: the formula's value with x and X standing for s, or
+//   0.0009 s² + 0.97 s
+// without a formula or when the formula cannot be parsed, evaluated or gives no number. Held as
+// a float, as the score text is rounded from it.
+float MapScore(float score, const std::string& formula) {
+  const auto fallback = static_cast<float>(0.0009 * score * score + 0.97 * score);
+  if (formula.empty()) return fallback;
+  try {
+    double x = score;
+    mu::Parser parser;
+    parser.DefineVar("x", &x);
+    parser.DefineVar("X", &x);
+    parser.SetExpr(formula);
+    const auto value = static_cast<float>(parser.Eval());
+    // A NaN would pass the clamp and be answered as "nan".
+    return std::isnan(value) ? fallback : value;
+  } catch (const mu::Parser::exception_type&) {
+    return fallback;
+  }
+}
+
+// The first channel of the WAV file at path; empty when it cannot be opened or holds no frame.
+std::vector<int16_t> ReadFirstChannel(const std::string& path) {
+  SF_INFO info{};
+  std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> file(sf_open(path.c_str(), SFM_READ, &info),
+                                                   &sf_close);
+  if (file == nullptr) return {};
+  const auto channels = static_cast<size_t>(info.channels);
+  std::vector<int16_t> frames(static_cast<size_t>(info.frames) * channels);
+  const sf_count_t read = sf_readf_short(file.get(), frames.data(), info.frames);
+  std::vector<int16_t> samples(static_cast<size_t>(read));
+  for (size_t k = 0; k < samples.size(); ++k) samples[k] = frames[k * channels];
+  return samples;
+}
+
+// One value per word the item declares (words), joined by ",": the word's mean score, or 0 for
+// a wrong word, a word with too few good phones, or any word when the item's score is below
+// kWordListFloor. Each value is printed as a stream prints a float.
+std::string WordList(const ScoringEngineCalls& eval, int words, float score) {
+  std::ostringstream list;
+  list.imbue(std::locale::classic());
+  for (int w = 0; w < words; ++w) {
+    float value = eval.wordMeanScore(w);
+    if (eval.wordVerdict(w) > kWrongWordVerdict) value = 0;
+    const int phones = eval.wordPhoneCount(w);
+    if (phones > 0) {
+      // Rounded to a float first: 3 good phones of 10 then lie just above the floor.
+      const auto share = static_cast<float>(static_cast<double>(eval.wordGoodPhones(w)) / phones);
+      if (static_cast<double>(share) < kGoodPhoneShareFloor) value = 0;
+    }
+    if (score < kWordListFloor) value = 0;
+    if (w > 0) list << ',';
+    list << value;
+  }
+  return list.str();
+}
+
+// The answer texts of request: the score text and, for the Plus requests, the word list. ""
+// (and "") when the request names a recording or an exercise file that it may not, or the
+// engine cannot be started; "0.0" for a recording without samples or when scoring fails.
+std::vector<std::string> ScoreRecording(core::RunningEngine& engine,
+                                        const ScoringRequest& request) {
+  std::vector<std::string> texts(request.wordList ? 2 : 1);
+  // Checked before anything starts: the page's texts become file names.
+  if (!core::IsUuidText(request.recordingId) || !core::StaysInside(request.exerciseFile) ||
+      (!request.pageFolder.empty() && !core::StaysInside(request.pageFolder))) {
+    return texts;
+  }
+  // From the engine start to the last word result, no other caller may use the engine; the
+  // items are cleared when the session ends, also after an exception.
+  EngineSession session;
+  if (!EnsureEvalEngineStarted(engine, kEngineStartWait)) return texts;
+  const ScoringEngineCalls& eval = ScoringEngineCallsInUse();
+  try {
+    const std::string folder = engine.getProgramFolder();
+    std::vector<int16_t> samples =
+        ReadFirstChannel(folder + "/" + sql::kTempDir + "/" + request.recordingId + ".wav");
+    std::string exercise = folder + "/";
+    if (!request.folder.empty()) exercise += request.folder + "/";
+    if (!request.pageFolder.empty()) exercise += request.pageFolder + "/";
+    eval.loadExercise(exercise + request.exerciseFile);
+    const std::string itemText = eval.itemText(request.item);
+    const int words = eval.wordCount(request.item);
+    const ScoringParameters parameters = ChooseParameters(engine, itemText, words);
+    eval.setThresholds(parameters.phoneThreshold, parameters.wordThreshold);
+    const int count = eval.trimSilence(samples.data(), static_cast<int>(samples.size()));
+    float score = ClampScore(eval.scoreItem(samples.data(), count, request.item, 1));
+    if (request.wordList) {
+      if (score > 0 && parameters.minPassedRatio >= kPassedWordRuleFloor &&
+          parameters.minPassedRatio >= eval.wordsPassedRatio()) {
+        score = 0;
+      }
+      texts[1] = WordList(eval, words, score);
+    }
+    // Without samples the engine scores 0, which a formula could map to anything.
+    const float result = samples.empty() ? 0.0f : ClampScore(MapScore(score, parameters.formula));
+    texts[0] = core::FormatString("%.1f", result);
+  } catch (const std::exception&) {
+    texts[0] = "0.0";
+  }
+  return texts;
+}
+
+// The request of arguments that match kSpeechEvalPattern: the exercise file of the installed
+// unit named by unit id and unit type.
+ScoringRequest UnitRequest(const CefListValue& arguments, bool wordList) {
+  ScoringRequest request;
+  request.recordingId = core::WideToAnsi(arguments.GetString(0));
+  request.folder = std::string(sql::kUnitZipDir) + "/" + std::to_string(arguments.GetInt(2)) + "/" +
+                   std::to_string(arguments.GetInt(1));
+  request.exerciseFile = core::WideToAnsi(arguments.GetString(3));
+  request.item = arguments.GetInt(4);
+  request.wordList = wordList;
+  return request;
+}
+
+// Answers message with the texts of ScoreRecording when its arguments match pattern (on FILE),
+// else with the empty texts at once.
+void AnswerScoring(const CefRefPtr<CefClient>& client, const CefRefPtr<CefBrowser>& browser,
+                   const CefRefPtr<CefProcessMessage>& message, const ArgumentPattern& pattern,
+                   bool wordList, ScoringRequest (*read)(const CefListValue&, bool)) {
+  std::vector<std::string> texts(wordList ? 2 : 1);
+  CefRefPtr<CefListValue> arguments = message->GetArgumentList();
+  if (pattern.matches(*arguments)) {
+    assert(CurrentlyOn(TID_FILE));
+    texts = ScoreRecording(handlers::EngineOf(client), read(*arguments, wordList));
+  }
+  handlers::SendAnswerTexts(browser, message, texts);
+}
+
 }  // namespace
+
+ScoringEngineCalls& ScoringEngineCallsInUse() {
+  static ScoringEngineCalls calls{&EvalLoadExercise,     &EvalItemText,      &EvalWordCount,
+                                  &EvalSetThresholds,    &EvalTrimSilence,   &EvalScoreItem,
+                                  &EvalWordsPassedRatio, &EvalWordMeanScore, &EvalWordVerdict,
+                                  &EvalWordPhoneCount,   &EvalWordGoodPhones};
+  return calls;
+}
 
 void SpeechEvalHandler::onSaveAudio(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
                                     CefProcessId sourceProcess,
@@ -111,10 +318,6 @@ void SpeechEvalHandler::onSaveAudio(CefRefPtr<CefClient> client, CefRefPtr<CefBr
   handlers::SendAnswerTexts(browser, message, {id});
 }
 
-// The four scoring bodies below wait for the recording scorer of the pages (engine start,
-// exercise loading, keyword mapping); until it arrives each answers its failure texts, after
-// the same argument check and hop as the scorer will make.
-
 void SpeechEvalHandler::onSpeechEval(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
                                      CefProcessId sourceProcess,
                                      CefRefPtr<CefProcessMessage> message) {
@@ -122,7 +325,7 @@ void SpeechEvalHandler::onSpeechEval(CefRefPtr<CefClient> client, CefRefPtr<CefB
                 sourceProcess, message)) {
     return;
   }
-  handlers::SendAnswerTexts(browser, message, {""});
+  AnswerScoring(client, browser, message, kSpeechEvalPattern, false, &UnitRequest);
 }
 
 void SpeechEvalHandler::onSpeechEvalPlus(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
@@ -132,7 +335,7 @@ void SpeechEvalHandler::onSpeechEvalPlus(CefRefPtr<CefClient> client, CefRefPtr<
                 sourceProcess, message)) {
     return;
   }
-  handlers::SendAnswerTexts(browser, message, {"", ""});
+  AnswerScoring(client, browser, message, kSpeechEvalPattern, true, &UnitRequest);
 }
 
 void SpeechEvalHandler::onSpeechEvalPlusActivity(CefRefPtr<CefClient> client,
@@ -143,7 +346,18 @@ void SpeechEvalHandler::onSpeechEvalPlusActivity(CefRefPtr<CefClient> client,
                 browser, sourceProcess, message)) {
     return;
   }
-  handlers::SendAnswerTexts(browser, message, {"", ""});
+  // Recording id, activity folder, exercise file, item index.
+  AnswerScoring(client, browser, message, kPlusActivityPattern, true,
+                [](const CefListValue& arguments, bool wordList) {
+                  ScoringRequest request;
+                  request.recordingId = core::WideToAnsi(arguments.GetString(0));
+                  request.folder = std::string(sql::kUnitZipDir) + "/" + sql::kActivityResDir;
+                  request.pageFolder = core::WideToAnsi(arguments.GetString(1));
+                  request.exerciseFile = core::WideToAnsi(arguments.GetString(2));
+                  request.item = arguments.GetInt(3);
+                  request.wordList = wordList;
+                  return request;
+                });
 }
 
 void SpeechEvalHandler::onSpeechEvalCustom(CefRefPtr<CefClient> client,
@@ -154,7 +368,16 @@ void SpeechEvalHandler::onSpeechEvalCustom(CefRefPtr<CefClient> client,
                 sourceProcess, message)) {
     return;
   }
-  handlers::SendAnswerTexts(browser, message, {""});
+  // The exercise file lies below the program folder; the two integers are not used.
+  AnswerScoring(client, browser, message, kSpeechEvalPattern, false,
+                [](const CefListValue& arguments, bool wordList) {
+                  ScoringRequest request;
+                  request.recordingId = core::WideToAnsi(arguments.GetString(0));
+                  request.exerciseFile = core::WideToAnsi(arguments.GetString(3));
+                  request.item = arguments.GetInt(4);
+                  request.wordList = wordList;
+                  return request;
+                });
 }
 
 // Waits for the scoring job of oral-test parts A and B on the evaluation pool; until then no

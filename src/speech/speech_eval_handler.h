@@ -3,8 +3,8 @@
 // groups of recording and scoring requests in table order, checks each request's arguments on
 // UI, moves the work of a well-formed request to FILE (one request after the other, in posting
 // order) and answers under the request's own name. Malformed requests are answered on UI. The
-// handler keeps no state; the client's engine supplies the program folder and the parked
-// recordings.
+// handler keeps no state; the client's engine supplies the program folder, the parked
+// recordings, the keyword maps and the flag of the started speech engine.
 
 #include "db/text_constants.h"
 #include "handlers/process_message_delegate.h"
@@ -22,20 +22,32 @@ class SpeechEvalHandler : public handlers::RoutedDelegate<SpeechEvalHandler> {
   void onSaveAudio(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
                    CefProcessId sourceProcess, CefRefPtr<CefProcessMessage> message);
   // "JsExt.SpeechEval" and "JsExt.SpeechEvalListenTest": text recording id, integer unit id,
-  // integer unit type, text exercise file, integer item index. Answers the score text; "" for
-  // now.
+  // integer unit type, text exercise file, integer item index. Scores the saved recording
+  // "temp/<id>.wav" (its first channel) against the item of the exercise file in the installed
+  // unit's folder "unit_zip_dl/<type>/<unit id>", starting the speech engine first when no one
+  // has (three tries). The thresholds and the mapping formula come from the keyword entry of the
+  // item's text, else of its word count, else of "*"; the score, clamped to 0-100, is mapped by
+  // the formula (x and X: the score) or by 0.0009 x² + 0.97 x, clamped again and answered as
+  // "%.1f". Answers "" when the arguments do not match, the id is not a UUID, the exercise file
+  // is not a relative path inside its folder, or the engine cannot be started; "0.0" when the
+  // recording cannot be read or has no samples, or scoring fails.
   void onSpeechEval(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
                     CefProcessId sourceProcess, CefRefPtr<CefProcessMessage> message);
-  // "JsExt.SpeechEvalPlus": as onSpeechEval. Answers the score text and the word list; "" and
-  // "" for now.
+  // "JsExt.SpeechEvalPlus": as onSpeechEval, and the keyword's minimum passed-word ratio (off
+  // below -10) sets a score above 0 to 0 when the engine's ratio of passed words does not
+  // exceed it. Answers the score text and the word list: per declared word its mean score, 0
+  // for a wrong word, one with fewer than 30 % good phones, or any word of a score below 20;
+  // joined by ",". "" and "" on the failures of onSpeechEval.
   void onSpeechEvalPlus(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
                         CefProcessId sourceProcess, CefRefPtr<CefProcessMessage> message);
   // "JsExt.SpeechEvalPlusActivity": text recording id, text activity folder, text exercise
-  // file, integer item index. Answers the score text and the word list; "" and "" for now.
+  // file, integer item index. As onSpeechEvalPlus with the exercise file in
+  // "unit_zip_dl/AcitivityRes/<activity folder>"; the folder too must be a relative path that
+  // stays inside.
   void onSpeechEvalPlusActivity(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
                                 CefProcessId sourceProcess, CefRefPtr<CefProcessMessage> message);
-  // "JsExt.SpeechEvalCustom": text recording id, two integers, text exercise file, integer
-  // item index. Answers the score text; "" for now.
+  // "JsExt.SpeechEvalCustom": text recording id, two integers (not used), text exercise file,
+  // integer item index. As onSpeechEval with the exercise file below the program folder.
   void onSpeechEvalCustom(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
                           CefProcessId sourceProcess, CefRefPtr<CefProcessMessage> message);
   // "JsExt.SpeechEvalPartAbc": answers nothing until the scoring job of oral-test parts A and B

@@ -4,17 +4,26 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <new>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "core/engine_user_maps.h"
 #include "core/running_engine.h"
 #include "handlers/engine_of.h"
+#include "platform/cef_thread.h"
 #include "platform/code_page.h"
 #include "platform/engine_test_controls.h"
 #include "platform/uuid.h"
+#include "speech/engine/engine_state.h"
+#include "speech/engine/eval_engine.h"
+#include "speech/engine_start_test_controls.h"
+#include "speech/speech_eval_handler_test_controls.h"
 #include "tests/support/job_gate.h"
 #include "tests/support/scoped_engine.h"
 #include "tests/support/temp_dir.h"
@@ -55,11 +64,33 @@ CefRefPtr<CefProcessMessage> SpeechRequest(const std::u16string& name,
   return message;
 }
 
-// Well-formed arguments of the scoring groups.
+// Well-formed arguments of the scoring groups, naming the recording kScoredRecording.
+constexpr char kScoredRecording[] = "3f0c2b1a-9d8e-4f70-a6b5-c4d3e2f1a0b9";
 const std::vector<SpeechArgument> kEvalArguments{u"3f0c2b1a-9d8e-4f70-a6b5-c4d3e2f1a0b9", 12, 3,
                                                  u"ex.dat", 0};
 const std::vector<SpeechArgument> kActivityArguments{u"3f0c2b1a-9d8e-4f70-a6b5-c4d3e2f1a0b9",
                                                      u"act", u"ex.dat", 1};
+
+// Writes frames (interleaved samples of channels) as a 16-bit WAV file at 16000 Hz.
+void WriteSpeechWav(const std::string& path, const std::vector<int16_t>& frames, int channels) {
+  SF_INFO info{};
+  info.samplerate = 16000;
+  info.channels = channels;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr) << path;
+  sf_writef_short(file, frames.data(), static_cast<sf_count_t>(frames.size()) / channels);
+  sf_close(file);
+}
+
+core::KeyWordEntry SpeechKeyWord(float pv, float wv, float wc, const std::string& formula) {
+  core::KeyWordEntry entry;
+  entry.pvValue = pv;
+  entry.wvValue = wv;
+  entry.wcValue = wc;
+  entry.formula = formula;
+  return entry;
+}
 
 // What a WAV file holds.
 struct SpeechWav {
@@ -132,6 +163,33 @@ class SpeechEvalHandlerTest : public testing::Test {
     return answers[0].texts[0];
   }
 
+  // Saves the recording kScoredRecording with the frames (1, 100), (2, 200), (3, 300).
+  void writeScoredRecording() {
+    WriteSpeechWav(folder_.file(std::string("temp/") + kScoredRecording + ".wav"),
+                   {1, 100, 2, 200, 3, 300}, 2);
+  }
+
+  // The keyword entry for "*", replacing all others.
+  void setAnyKeyWord(const core::KeyWordEntry& entry) {
+    engine_.clearKeyWords();
+    std::string any = "*";
+    engine_.addWordKeyWord(any, entry);
+  }
+
+  // The answer texts of the one answer to request, as UTF-8.
+  std::vector<std::string> answerTo(const CefRefPtr<CefProcessMessage>& request) {
+    const std::vector<Answer> answers = ask(request);
+    if (answers.size() != 1) {
+      ADD_FAILURE() << "expected one answer, got " << answers.size();
+      return {};
+    }
+    std::vector<std::string> texts;
+    for (const std::u16string& text : answers[0].texts) {
+      texts.push_back(platform::WideToMultiByte(platform::CodePage::kUtf8, text));
+    }
+    return texts;
+  }
+
   // The names in the program folder's "temp".
   std::vector<std::string> tempFiles() const {
     std::vector<std::string> names;
@@ -142,6 +200,10 @@ class SpeechEvalHandlerTest : public testing::Test {
     return names;
   }
 
+  // Declared before the browser engine, so that they outlive its threads. The engine starts at
+  // the first try unless a test emplaces other answers.
+  std::optional<ScriptedEngineStart> engineStart_{std::in_place, std::vector<int>{}};
+  ScriptedScoringEngine scorer_;
   testsupport::ScopedEngine scopedEngine_;
   testsupport::TempDir folder_;
   core::RunningEngine engine_;
@@ -152,31 +214,35 @@ class SpeechEvalHandlerTest : public testing::Test {
 // Each group with well-formed arguments, under a "#" name or its bare name: the body of the
 // group that comes first in the table answers, with its own count of texts.
 TEST_F(SpeechEvalHandlerTest, EachNameGoesToTheFirstGroupThatMatchesIt) {
+  writeScoredRecording();
+  scorer_.score = 50;
+  scorer_.wordCount = 1;
+  scorer_.words = {{0.5f, 0, 2, 2}};
   struct Case {
     std::u16string name;
     std::vector<SpeechArgument> arguments;
-    size_t texts;  // answer texts; 0: no answer
+    std::vector<std::u16string> texts;  // empty: no answer
   };
   const Case cases[] = {
-      {u"JsExt.SpeechEval#7", kEvalArguments, 1},
-      {u"JsExt.SpeechEval", kEvalArguments, 1},
-      {u"JsExt.SpeechEvalPlus#x", kEvalArguments, 2},
-      {u"JsExt.SpeechEvalPlus", kEvalArguments, 2},
-      {u"JsExt.SpeechEvalPlusActivity#1", kActivityArguments, 2},
-      {u"JsExt.SpeechEvalListenTest#2", kEvalArguments, 1},
-      {u"JsExt.SpeechEvalCustom#3", kEvalArguments, 1},
-      {u"JsExt.SpeechEvalPartAbc#4", {u"id", 12, 3, u"key"}, 0},
+      {u"JsExt.SpeechEval#7", kEvalArguments, {u"50.8"}},
+      {u"JsExt.SpeechEval", kEvalArguments, {u"50.8"}},
+      {u"JsExt.SpeechEvalPlus#x", kEvalArguments, {u"50.8", u"0.5"}},
+      {u"JsExt.SpeechEvalPlus", kEvalArguments, {u"50.8", u"0.5"}},
+      {u"JsExt.SpeechEvalPlusActivity#1", kActivityArguments, {u"50.8", u"0.5"}},
+      {u"JsExt.SpeechEvalListenTest#2", kEvalArguments, {u"50.8"}},
+      {u"JsExt.SpeechEvalCustom#3", kEvalArguments, {u"50.8"}},
+      {u"JsExt.SpeechEvalPartAbc#4", {u"id", 12, 3, u"key"}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(platform::WideToMultiByte(platform::CodePage::kUtf8, c.name));
     const std::vector<Answer> answers = ask(SpeechRequest(c.name, c.arguments));
-    if (c.texts == 0) {
+    if (c.texts.empty()) {
       EXPECT_TRUE(answers.empty());
       continue;
     }
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].name, c.name);
-    EXPECT_EQ(answers[0].texts, std::vector<std::u16string>(c.texts, u""));
+    EXPECT_EQ(answers[0].texts, c.texts);
   }
 }
 
@@ -333,6 +399,338 @@ TEST_F(SpeechEvalHandlerTest, SaveAudioAnswersNothingSavedWhenTheFileCannotBeCre
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()),
                           std::filesystem::directory_iterator()),
             1);
+}
+
+// Where each scoring group finds the exercise file and which item it scores; the recording's
+// first channel is scored. The engine is started by the first request only.
+TEST_F(SpeechEvalHandlerTest, EachScoringGroupScoresTheFirstChannelAgainstItsExerciseFile) {
+  writeScoredRecording();
+  const std::u16string id = u"3f0c2b1a-9d8e-4f70-a6b5-c4d3e2f1a0b9";
+  struct Case {
+    std::u16string name;
+    std::vector<SpeechArgument> arguments;
+    std::string exercise;  // below the program folder
+    int item;
+  };
+  const Case cases[] = {
+      {u"JsExt.SpeechEval#1", {id, 12, 3, u"ex.dat", 0}, "unit_zip_dl/3/12/ex.dat", 0},
+      {u"JsExt.SpeechEvalListenTest#2", {id, 12, 3, u"ex.dat", 0}, "unit_zip_dl/3/12/ex.dat", 0},
+      {u"JsExt.SpeechEvalPlus#3", {id, 7, 1, u"sub/ex.dat", 2}, "unit_zip_dl/1/7/sub/ex.dat", 2},
+      {u"JsExt.SpeechEvalPlusActivity#4",
+       {id, u"act", u"ex.dat", 1},
+       "unit_zip_dl/AcitivityRes/act/ex.dat",
+       1},
+      {u"JsExt.SpeechEvalCustom#5", {id, 5, 6, u"custom/ex.dat", 4}, "custom/ex.dat", 4},
+  };
+  size_t seen = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::WideToMultiByte(platform::CodePage::kUtf8, c.name));
+    answerTo(SpeechRequest(c.name, c.arguments));
+    const std::vector<std::string> calls = scorer_.calls();
+    const std::string item = std::to_string(c.item);
+    EXPECT_EQ(
+        std::vector<std::string>(calls.begin() + static_cast<std::ptrdiff_t>(seen), calls.end()),
+        (std::vector<std::string>{"load " + folder_.file(c.exercise), "text " + item,
+                                  "count " + item, "thresholds 0.65 0.65", "trim 3",
+                                  "score 3 " + item}));
+    seen = calls.size();
+    EXPECT_EQ(scorer_.trimmedSamples(), (std::vector<int16_t>{1, 2, 3}));
+  }
+  EXPECT_EQ(engineStart_->calls(), std::vector<std::string>{"init " + folder_.file("qvdhmms.dll")});
+  EXPECT_TRUE(engine_.evalEngineStarted);
+}
+
+// The raw score, clamped, mapped by the keyword's formula or the polynomial
+// 0.0009 x² + 0.97 x, clamped again and printed with one decimal.
+TEST_F(SpeechEvalHandlerTest, TheScoreIsMappedByTheKeywordFormulaOrThePolynomial) {
+  writeScoredRecording();
+  struct Case {
+    float score;
+    const char* formula;  // nullptr: no keyword entry
+    const char* answer;
+  };
+  const Case cases[] = {
+      {50, nullptr, "50.8"},     // 2.25 + 48.5 = 50.75
+      {100, nullptr, "100.0"},   // 106, clamped
+      {-5, nullptr, "0.0"},      // clamped before the mapping
+      {80, "x/2", "40.0"},       //
+      {80, "X*2", "100.0"},      // 160, clamped
+      {80, "y+1", "83.4"},       // unknown name: 5.76 + 77.6
+      {80, "x+", "83.4"},        // syntax error
+      {80, "sqrt(-x)", "83.4"},  // no number
+      {80, "x-85", "0.0"},       // -5, clamped
+      {120, "x-50", "50.0"},     // the raw score is clamped to 100 first
+      {33.33f, "x", "33.3"},     //
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.score) + " " + (c.formula ? c.formula : "(no entry)"));
+    engine_.clearKeyWords();
+    if (c.formula != nullptr) setAnyKeyWord(SpeechKeyWord(0, 0, -1, c.formula));
+    scorer_.score = c.score;
+    EXPECT_EQ(answerTo(SpeechRequest(u"JsExt.SpeechEval", kEvalArguments)),
+              std::vector<std::string>{c.answer});
+  }
+}
+
+// The entry of the item's text wins over the "N" entry of its word count, which wins over "*";
+// an entry equal to the default one counts as absent; thresholds of 0 or below stay 0.65.
+TEST_F(SpeechEvalHandlerTest, TheKeywordEntryIsTheTextsThenTheWordCountsThenStar) {
+  writeScoredRecording();
+  scorer_.itemText = " Good Morning Tom";
+  scorer_.wordCount = 3;
+  scorer_.score = 80;
+  struct Case {
+    const char* name;
+    bool text;
+    bool defaultText;  // an entry for the text equal to the default entry
+    int countKey;      // the "N" entry's word count; 0: none
+    bool star;
+    const char* thresholds;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"all three", true, false, 3, true, "thresholds 0.5 0.4", "40.0"},
+      {"count and star", false, false, 3, true, "thresholds 0.3 0.2", "20.0"},
+      {"default text entry", false, true, 3, true, "thresholds 0.3 0.2", "20.0"},
+      {"another count", false, false, 2, true, "thresholds 0.1 0.15", "16.0"},
+      {"nothing", false, false, 0, false, "thresholds 0.65 0.65", "83.4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine_.clearKeyWords();
+    std::string text = "good morning tom";
+    if (c.text) engine_.addWordKeyWord(text, SpeechKeyWord(0.5f, 0.4f, -1, "x/2"));
+    if (c.defaultText) engine_.addWordKeyWord(text, core::KeyWordEntry());
+    if (c.countKey > 0) engine_.addIdKeyWord(c.countKey, SpeechKeyWord(0.3f, 0.2f, -1, "x/4"));
+    std::string any = "*";
+    if (c.star) engine_.addWordKeyWord(any, SpeechKeyWord(0.1f, 0.15f, -1, "x/5"));
+    EXPECT_EQ(answerTo(SpeechRequest(u"JsExt.SpeechEval", kEvalArguments)),
+              std::vector<std::string>{c.answer});
+    EXPECT_EQ(scorer_.calls().at(scorer_.calls().size() - 3), c.thresholds);
+  }
+
+  setAnyKeyWord(SpeechKeyWord(0, -1, -1, "x"));
+  EXPECT_EQ(answerTo(SpeechRequest(u"JsExt.SpeechEval", kEvalArguments)),
+            std::vector<std::string>{"80.0"});
+  EXPECT_EQ(scorer_.calls().at(scorer_.calls().size() - 3), "thresholds 0.65 0.65");
+}
+
+// The Plus groups set a score above 0 to 0 when the passed-word ratio does not exceed the
+// keyword's minimum; a minimum below -10 switches the rule off without asking for the ratio.
+TEST_F(SpeechEvalHandlerTest, PlusScoresAreZeroWhenTooFewWordsPassed) {
+  writeScoredRecording();
+  scorer_.wordCount = 1;
+  scorer_.words = {{0.9f, 0, 10, 10}};
+  struct Case {
+    const char* name;
+    const char16_t* message;
+    std::optional<float> minimum;  // wcValue; none: no keyword entry
+    float score;
+    float ratio;
+    std::vector<std::string> answer;
+    bool ratioAsked;
+  };
+  const Case cases[] = {
+      {"none passed", u"JsExt.SpeechEvalPlus", 0.0f, 80, 0, {"0.0", "0"}, true},
+      {"ratio at the minimum", u"JsExt.SpeechEvalPlus", 0.5f, 80, 0.5f, {"0.0", "0"}, true},
+      {"ratio above", u"JsExt.SpeechEvalPlus", 0.5f, 80, 0.6f, {"83.4", "0.9"}, true},
+      {"negative minimum", u"JsExt.SpeechEvalPlus", -5.0f, 80, 0, {"83.4", "0.9"}, true},
+      {"minimum below -10", u"JsExt.SpeechEvalPlus", -11.0f, 80, 0, {"83.4", "0.9"}, false},
+      {"no entry", u"JsExt.SpeechEvalPlus", std::nullopt, 80, 0, {"83.4", "0.9"}, false},
+      {"score 0", u"JsExt.SpeechEvalPlus", 0.0f, 0, 0, {"0.0", "0"}, false},
+      {"not Plus", u"JsExt.SpeechEval", 0.0f, 80, 0, {"83.4"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine_.clearKeyWords();
+    if (c.minimum) setAnyKeyWord(SpeechKeyWord(0, 0, *c.minimum, ""));
+    scorer_.score = c.score;
+    scorer_.wordsPassedRatio = c.ratio;
+    EXPECT_EQ(answerTo(SpeechRequest(c.message, kEvalArguments)), c.answer);
+    EXPECT_EQ(scorer_.calls().back() == "ratio", c.ratioAsked);
+  }
+}
+
+// One value per declared word: its mean score unless the word is wrong, has fewer than 30 % good
+// phones, or the item scored below 20.
+TEST_F(SpeechEvalHandlerTest, PlusWordListHoldsTheMeanOfEachRightWord) {
+  writeScoredRecording();
+  using Word = ScriptedScoringEngine::Word;
+  struct Case {
+    const char* name;
+    float score;
+    int wordCount;
+    std::vector<Word> words;
+    std::vector<std::string> answer;
+  };
+  const Case cases[] = {
+      {"means as a stream prints them",
+       80,
+       3,
+       {{0.734512f, 0, 4, 4}, {0.5f, 0, 0, 0}, {1, 50, 0, 0}},
+       {"83.4", "0.734512,0.5,1"}},
+      {"a wrong word", 80, 2, {{0.7f, 51, 4, 1}, {0.8f, 255, 4, 4}}, {"83.4", "0,0"}},
+      {"3 good phones of 10 count", 80, 1, {{0.6f, 0, 10, 3}}, {"83.4", "0.6"}},
+      {"2 good phones of 10 do not", 80, 1, {{0.6f, 0, 10, 2}}, {"83.4", "0"}},
+      {"a score below 20",
+       19.9f,
+       3,
+       {{0.9f, 0, 3, 3}, {0.8f, 0, 3, 3}, {0.7f, 0, 3, 3}},
+       {"19.7", "0,0,0"}},
+      {"a score of 20", 20, 1, {{0.9f, 0, 3, 3}}, {"19.8", "0.9"}},
+      {"no words", 80, 0, {}, {"83.4", ""}},
+      {"fewer results than words", 80, 2, {{0.5f, 0, 2, 2}}, {"83.4", "0.5,0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scorer_.score = c.score;
+    scorer_.wordCount = c.wordCount;
+    scorer_.words = c.words;
+    EXPECT_EQ(answerTo(SpeechRequest(u"JsExt.SpeechEvalPlus", kEvalArguments)), c.answer);
+  }
+}
+
+// Without a model file each request tries three times, releasing the engine after each failure,
+// answers its empty texts and scores nothing; the next request tries again.
+TEST_F(SpeechEvalHandlerTest, AnEngineThatDoesNotStartIsTriedAgainByTheNextRequest) {
+  writeScoredRecording();
+  scorer_.score = 50;
+  engineStart_.emplace(std::vector<int>{1, 1, 1, 1, 2, 1});
+  const std::string init = "init " + folder_.file("qvdhmms.dll");
+  const std::vector<std::string> threeTries{init,      "release",  "wait 200", init,
+                                            "release", "wait 200", init,       "release"};
+
+  EXPECT_EQ(answerTo(SpeechRequest(u"JsExt.SpeechEval#1", kEvalArguments)),
+            std::vector<std::string>{""});
+  EXPECT_EQ(engineStart_->calls(), threeTries);
+  EXPECT_FALSE(engine_.evalEngineStarted);
+  EXPECT_EQ(answerTo(SpeechRequest(u"JsExt.SpeechEvalPlus#2", kEvalArguments)),
+            (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(engineStart_->calls().size(), 2 * threeTries.size());
+  EXPECT_TRUE(scorer_.calls().empty());
+
+  EXPECT_EQ(answerTo(SpeechRequest(u"JsExt.SpeechEvalCustom#3", kEvalArguments)),
+            std::vector<std::string>{"50.8"});
+  EXPECT_EQ(engineStart_->calls().size(), 2 * threeTries.size() + 1);
+  EXPECT_TRUE(engine_.evalEngineStarted);
+}
+
+// A recording id that is no UUID, or an exercise file or activity folder that could lead out of
+// its folder, is answered with the empty texts before the engine is started or a file read.
+TEST_F(SpeechEvalHandlerTest, IdsAndPathsThatLeaveTheirFolderAreRefused) {
+  folder_.write("unit_zip_dl/3/12/ex.dat", "exercise");
+  WriteSpeechWav(folder_.file("x.wav"), {1, 1, 2, 2}, 2);  // what "temp/../x.wav" names
+  const std::u16string id = u"3f0c2b1a-9d8e-4f70-a6b5-c4d3e2f1a0b9";
+  struct Case {
+    const char* what;
+    const char16_t* name;
+    std::vector<SpeechArgument> arguments;
+  };
+  const Case cases[] = {
+      {"id climbing out", u"JsExt.SpeechEval", {u"../x", 12, 3, u"ex.dat", 0}},
+      {"empty id", u"JsExt.SpeechEval", {u"", 12, 3, u"ex.dat", 0}},
+      {"UUID and more",
+       u"JsExt.SpeechEval",
+       {u"3f0c2b1a-9d8e-4f70-a6b5-c4d3e2f1a0b9/../../x", 12, 3, u"ex.dat", 0}},
+      {"exercise climbing out", u"JsExt.SpeechEval", {id, 12, 3, u"../../etc/passwd", 0}},
+      {"exercise climbing out later", u"JsExt.SpeechEvalPlus", {id, 12, 3, u"a/../../../x", 0}},
+      {"absolute exercise", u"JsExt.SpeechEvalCustom", {id, 0, 0, u"/etc/passwd", 0}},
+      {"leading backslash", u"JsExt.SpeechEvalCustom", {id, 0, 0, u"\\x.dat", 0}},
+      {"drive letter", u"JsExt.SpeechEvalCustom", {id, 0, 0, u"C:x.dat", 0}},
+      {"backslash climbing out", u"JsExt.SpeechEvalCustom", {id, 0, 0, u"..\\sys.db", 0}},
+      {"empty exercise", u"JsExt.SpeechEvalCustom", {id, 0, 0, u"", 0}},
+      {"activity climbing out",
+       u"JsExt.SpeechEvalPlusActivity",
+       {id, u"../../unit_zip_dl/3/12", u"ex.dat", 0}},
+      {"absolute activity", u"JsExt.SpeechEvalPlusActivity", {id, u"/tmp", u"ex.dat", 0}},
+      {"activity exercise climbing out",
+       u"JsExt.SpeechEvalPlusActivity",
+       {id, u"act", u"../ex.dat", 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool plus = std::u16string(c.name).find(u"Plus") != std::u16string::npos;
+    EXPECT_EQ(answerTo(SpeechRequest(c.name, c.arguments)),
+              std::vector<std::string>(plus ? 2 : 1, ""));
+  }
+  EXPECT_TRUE(scorer_.calls().empty());
+  EXPECT_TRUE(engineStart_->calls().empty());
+  EXPECT_FALSE(engine_.evalEngineStarted);
+}
+
+// A recording that cannot be read or holds no samples scores "0.0" whatever the formula; the
+// engine is still asked, so the word list follows its empty results.
+TEST_F(SpeechEvalHandlerTest, ARecordingWithoutSamplesScoresZeroWithoutMapping) {
+  setAnyKeyWord(SpeechKeyWord(0, 0, -1, "x+10"));
+  scorer_.wordCount = 2;
+  const std::string path = folder_.file(std::string("temp/") + kScoredRecording + ".wav");
+  struct Case {
+    const char* name;
+    const char* bytes;  // nullptr: no file; "": a WAV file without frames
+  };
+  const Case cases[] = {{"missing", nullptr}, {"no frames", ""}, {"not a WAV file", "RIFF?"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path);
+    if (c.bytes != nullptr && *c.bytes == '\0') WriteSpeechWav(path, {}, 2);
+    if (c.bytes != nullptr && *c.bytes != '\0')
+      folder_.write(path.substr(folder_.path().size() + 1), c.bytes);
+    EXPECT_EQ(answerTo(SpeechRequest(u"JsExt.SpeechEvalPlus", kEvalArguments)),
+              (std::vector<std::string>{"0.0", "0,0"}));
+    const std::vector<std::string> calls = scorer_.calls();
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()),
+              (std::vector<std::string>{"trim 0", "score 0 0"}));
+  }
+  // The same request with samples is mapped.
+  writeScoredRecording();
+  EXPECT_EQ(answerTo(SpeechRequest(u"JsExt.SpeechEvalPlus", kEvalArguments)),
+            (std::vector<std::string>{"10.0", "0,0"}));
+}
+
+// A failure while scoring answers "0.0" and a word list as far as it was made; the engine is free
+// again for the next request.
+TEST_F(SpeechEvalHandlerTest, AFailureWhileScoringAnswersZero) {
+  writeScoredRecording();
+  scorer_.score = 50;
+  scorer_.wordCount = 1;
+  scorer_.words = {{0.5f, 0, 1, 1}};
+  scorer_.whileScoring = [] { throw std::bad_alloc(); };
+  EXPECT_EQ(answerTo(SpeechRequest(u"JsExt.SpeechEvalPlus", kEvalArguments)),
+            (std::vector<std::string>{"0.0", ""}));
+  scorer_.whileScoring = nullptr;
+  EXPECT_EQ(answerTo(SpeechRequest(u"JsExt.SpeechEvalPlus", kEvalArguments)),
+            (std::vector<std::string>{"50.8", "0.5"}));
+}
+
+// A page's engine session on IO that begins while a scoring request is inside the engine finds
+// the engine taken, and gets it only after the request's last engine call.
+TEST_F(SpeechEvalHandlerTest, ConcurrentPageSessionWaitsForTheScoringRequest) {
+  writeScoredRecording();
+  setAnyKeyWord(SpeechKeyWord(0, 0, 0.5f, ""));
+  scorer_.score = 50;
+  scorer_.wordsPassedRatio = 1;
+  testsupport::JobGate pageTried;
+  pageTried.open();
+  std::atomic<bool> engineFree{false};
+  scorer_.whileScoring = [&] {
+    PostTask(TID_IO, [&] {
+      // A page that found the engine free here would come between the request's calls.
+      if (EngineMutex().try_lock()) {
+        engineFree = true;
+        EngineMutex().unlock();
+      }
+      pageTried.pass();
+      EngineSession page;
+      scorer_.note("page");
+    });
+    pageTried.waitEntered(1);
+  };
+  EXPECT_EQ(answerTo(SpeechRequest(u"JsExt.SpeechEvalPlus", kEvalArguments)),
+            (std::vector<std::string>{"50.8", ""}));
+  EXPECT_FALSE(engineFree);
+  const std::vector<std::string> calls = scorer_.calls();
+  EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),
+            (std::vector<std::string>{"score 3 0", "ratio", "page"}));
 }
 
 }  // namespace
