@@ -152,8 +152,9 @@ bool RunningEngine::loadResultWavList() {
     // One transaction: the lookups and inserts of many recordings go at once, and a second
     // rebuild waits for this one, so no recording gets two live rows.
     sql::Transaction transaction;
+    bool begun = false;
     try {
-      transaction.begin(database.getHandle());
+      begun = transaction.begin(database.getHandle());
       QueueBuilder builder(database, programFolder_ + "/" + sql::kTaskWavUpDir, getCurUserId());
       sql::Table results(database.getHandle(), "ovt_resultlist", sql::kOvtResultList);
       if (results.exists()) {
@@ -178,13 +179,14 @@ bool RunningEngine::loadResultWavList() {
           builder.add(queue, fields[1], entry);
         }
       }
-      transaction.commit(database.getHandle());
     } catch (const sql::Exception&) {
       // The queue keeps what was found before the error, with the rows made for it.
-      try {
-        transaction.commit(database.getHandle());
-      } catch (const sql::Exception&) {
-      }
+    }
+    try {
+      if (begun) transaction.commit(database.getHandle());
+    } catch (const sql::Exception&) {
+      // Rolled back: the walk then finds no row for the new entries (upload id 0), and a
+      // report of one finishes nothing until a later rebuild has made its row.
     }
   }
   std::lock_guard<std::mutex> lock(registries_->uploadQueueLock);

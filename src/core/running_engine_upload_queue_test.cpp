@@ -160,6 +160,23 @@ TEST_F(UploadQueueTest, ACallWithoutReportThatFindsNothingRebuildsForTheNext) {
   EXPECT_EQ(result(kQueueKey), std::string(kQueueEntryA) + "|1");
 }
 
+TEST_F(UploadQueueTest, ARebuildStoppedByADatabaseErrorKeepsWhatItFoundWithItsRows) {
+  const std::string second = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
+  addResult(kQueueKey, kQueueEntryA);
+  addResult(second, std::string(kQueueEntryB) + ";c@r3@c@d@e");
+  addResult("d1b2c3d4-0000-4000-8000-000000000003", "d@r4@c@d@e");
+  exec(
+      "create trigger refuse_row before insert on ovt_uploadrecord "
+      "when new.wavItem = 'c@r3@c@d@e' begin select raise(abort, 'refused'); end");
+  ASSERT_TRUE(engine_.loadResultWavList());
+  EXPECT_EQ(rows("select wavItem as x from ovt_uploadrecord order by _ID"),
+            std::string(kQueueEntryA) + ";" + kQueueEntryB);
+  EXPECT_EQ(next(0, ""), answer(1, itemOf(kQueueKey, kQueueEntryA)));
+  EXPECT_EQ(next(0, itemOf(kQueueKey, kQueueEntryA)), answer(2, itemOf(second, kQueueEntryB)));
+  EXPECT_EQ(next(0, itemOf(second, kQueueEntryB)), answer(0, itemOf(second, "c@r3@c@d@e")));
+  EXPECT_EQ(next(0, itemOf(second, "c@r3@c@d@e")), answer(0, ""));
+}
+
 TEST_F(UploadQueueTest, OnlyReadyRecordingsWithSafeNamesAreQueuedInKeyOrder) {
   const std::string digitKey = "0f8fad5b-d9cb-469f-a165-70867728950e";
   const std::string upperKey = "C56A4180-65AA-42EC-A945-5FD21DEC0538";
