@@ -98,13 +98,17 @@ class QueueBuilder {
 
   // Queues the entries of pending under key (the first pending text of a key stays), each
   // with its upload row. A key that is not a UUID, or an entry holding a separator, gets
-  // nothing: their texts name folders and files.
+  // nothing: their texts name folders and files. Nor does an entry of another field count
+  // than five: it has no recording, and its item, not of seven fields, could never be
+  // reported finished, so a walk would hand it out again and again.
   void add(std::map<std::string, std::string>& queue, const std::string& key,
            const std::string& pending) {
     if (!IsUuidText(key)) return;
     std::string kept;
+    std::vector<std::string> fields;
     for (const std::string& entry : EntriesOf(pending)) {
-      if (HoldsSeparator(entry)) continue;
+      SplitString(fields, entry, "@", true);
+      if (fields.size() != 5 || HoldsSeparator(entry)) continue;
       if (!kept.empty()) kept += ";";
       kept += entry;
     }

@@ -193,6 +193,7 @@ TEST_F(UploadQueueTest, OnlyReadyRecordingsWithSafeNamesAreQueuedInKeyOrder) {
   addResult("..", "p@r@c@d@e");                  // not queued: keys name folders
   addResult("a/b", "p@r@c@d@e");
   addResult(otherKey, "../../v@r@c@d@e;s\\t@r@c@d@e");  // not queued: entries name files
+  addResult(otherKey, "x@y;g@r@c@d@e@f");               // not queued: no entry of five fields
   addTrack("t@" + trackKey + "@c@d@e");
   addTrack("t@" + otherKey + "@c@d");       // not queued: four fields
   addTrack("t@" + otherKey + "@c@d@e", 0);  // not queued: not published
