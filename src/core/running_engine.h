@@ -531,9 +531,38 @@ class RunningEngine {
   // statement failed.
   bool saveTaskWav(const std::string& resultUuidUtf8, int check, const std::string& sendData);
 
-  // The upload queue's walk over the recordings of results; texts in UTF-8, "" when none.
+  // The upload queue: the recordings of ready, sent results (ovt_resultlist, isReady 1 and
+  // isLocalOnly 0, by sendData) and of published dubbing tracks (ovt_filmsharedtrack) that wait
+  // in task_wav_up/<key>, one ovt_uploadrecord row each. A queue item is "<key>@<current user
+  // id>@<entry>", its recording task_wav_up/<key>/<item>.mp3. The map, its items and the
+  // upload rows hold ANSI texts; keys that are not UUIDs and entries holding "/" or "" are
+  // never queued. Any thread; no caller may hold the queue lock.
+  //
+  // Rebuilds the map from the user database and adds a live upload row (status 0, the file's
+  // size) for each recording that has none. A database error keeps what was queued before it.
+  // Always true; an empty map without a user database.
+  bool loadResultWavList();
+  // The walk of the pages: reports preFinishedResultWavUtf8 (an item handed out before, UTF-8;
+  // "" for none) and answers the next item in UTF-8, "" when none waits. A reported item
+  // finishes (its file deleted, its entry removed from sendData with isUploadedWav 2 while
+  // others remain and 3 when none does, a dubbing track's sendData cleared, its row at 3) only
+  // when its upload row (uploadId's when that row is the item's, else the item's live row,
+  // else its first) is at status 3 or its file is gone; otherwise everything stays and only
+  // this walk passes it by. A call without a report that finds nothing rebuilds the map for
+  // the next call.
   std::string getNextUploadResultWav(const std::string& preFinishedResultWavUtf8);
+  // The same, answering {"uploadid":<_ID of the next item's row, 0 without one>,
+  // "nextresultwav":"<next item, JSON-escaped>" } (the space before "}" included).
   std::string getNextUploadResultWavJson(int uploadId, const std::string& preFinishedResultWavUtf8);
+  // True when the map holds entries, or the user database holds results not yet sent (ready
+  // homework, or ready results of types 91 to 93) or unpublished ready dubbing tracks. False
+  // otherwise and on a database error. FILE thread (it may wait for a database lock).
+  bool hasUploadJobs();
+  // Writes {"totalupload":…,"uploaded":…,"totaluploadSize":…,"uploadedSize":…,"speed":…}
+  // over the live upload rows into json (zeros without a user database) and archives the rows
+  // (isDel 1) once all of them are at status 3. True when the map held entries and no
+  // database error occurred.
+  bool getUploadJobsJson(std::string& json);
 
   // Unit content map, oral-test part and test information, inner templates, dubbing files.
 
@@ -722,6 +751,11 @@ class RunningEngine {
   bool clearResourceAndRecord();
 
  private:
+  // The two halves of the upload queue's walk: finishes the reported item (ANSI) when its
+  // upload is known to be done, and takes the next item (ANSI) from the map.
+  void finishUploadItem(const std::string& item, int uploadId);
+  std::string takeNextUploadItem();
+
   // Configuration and start-up state: written on the main thread before other threads run.
   std::string serverUrl_;
   std::string apiUrl_;

@@ -6,9 +6,6 @@
 #include <string>
 
 #include "core/text.h"
-#include "core/user_database.h"
-#include "db/exception.h"
-#include "db/record_set.h"
 #include "handlers/version_info.h"
 #include "platform/cef_app.h"
 #include "platform/cef_client.h"
@@ -26,27 +23,6 @@ using platform::LPARAM;
 using platform::LRESULT;
 using platform::RECT;
 using platform::WPARAM;
-
-// Stand-in for the engine's upload-queue check until the upload handlers land: results and
-// shared dubbings of the current user's database that are ready and not yet sent. (The
-// in-memory upload queue is filled only by those handlers.) A database error counts as none.
-// FILE thread: it may wait for a job's transaction.
-bool HasUploadJobs(core::RunningEngine& engine) {
-  try {
-    const core::UserDatabase database = engine.openUserDatabase();
-    if (!database.isOpen()) return false;
-    // A row found is enough; its columns are not read.
-    sql::RecordSet rows(database.getHandle());
-    rows.query(
-        "SELECT 1 FROM ovt_resultlist WHERE (objId <> 0  OR type in (91, 92, 93))"
-        " AND isLocalOnly == 1 AND isReady == 1 AND (objId > 0 OR type in (91, 92, 93)) LIMIT 1");
-    if (rows.count() > 0) return true;
-    rows.query("SELECT 1 FROM ovt_filmsharedtrack WHERE isReady == 1 AND isPublished == 0 LIMIT 1");
-    return rows.count() > 0;
-  } catch (const sql::Exception&) {
-    return false;
-  }
-}
 
 // A title-bar button: its window, text, control id and place from the client area's right
 // edge R (x = R - fromRight).
@@ -183,7 +159,7 @@ LRESULT OnClose(HWND window, WPARAM wParam, LPARAM lParam) {
   // The upload state is read on FILE and its answer posted back: UI must not wait for the
   // user database, whose transaction a job may hold while it waits for UI.
   s.closeAsked = PostTask(TID_FILE, [&engine, window] {
-    const bool waiting = HasUploadJobs(engine);
+    const bool waiting = engine.hasUploadJobs();
     PostTask(TID_UI, [window, waiting] { FinishClose(window, waiting); });
   });
   if (!s.closeAsked) return CloseNow(window, wParam, lParam);

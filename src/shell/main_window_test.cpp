@@ -161,7 +161,7 @@ TEST_F(MainWindowTest, AFinishedDownloadShowsItsFileInABox) {
 }
 
 // What waits for upload in the user's database.
-enum class Waiting { kNothing, kResult, kUnreadyResult, kContestResult, kDubbing };
+enum class Waiting { kNothing, kResult, kUnreadyResult, kContestResult, kDubbing, kRecording };
 
 // How the close is asked for.
 enum class Trigger { kWmClose, kCloseButton, kPage };
@@ -211,6 +211,15 @@ class MainWindowUploadsTest : public MainWindowTest {
                       "fraction, taskTime, isPublished, isReady) VALUES (3, 12, 'n', 1, 90, "
                       "'20240101000000', 0, 1)");
         break;
+      case Waiting::kRecording:
+        // A sent result whose recording waits in the upload queue.
+        statement.query(
+            "INSERT INTO ovt_resultlist (resultUuid, objId, unitId, type, actionType, fraction, "
+            "taskTime, isLocalOnly, isReady, state, fileNo, sendData) VALUES "
+            "('3f2504e0-4f89-41d3-9a0c-0305e82c3301', 7, 3, 1, 0, 90, '20240101000000', 0, 1, 0, "
+            "0, 'a@r1@c@d@e')");
+        engine_.loadResultWavList();
+        return;
     }
     statement.query(text);
   }
@@ -260,24 +269,25 @@ constexpr char16_t kRemindText[] = u"你有待上传录音或成绩,请及时联
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MainWindowCloseTest,
-    testing::Values(CloseCase{"NotLoggedIn", false, Waiting::kResult, true, Trigger::kWmClose,
-                              platform::IDCANCEL, nullptr, nullptr, 0, true},
-                    CloseCase{"NothingWaiting", true, Waiting::kNothing, true, Trigger::kWmClose,
-                              platform::IDCANCEL, nullptr, nullptr, 0, true},
-                    CloseCase{"ResultNotReady", true, Waiting::kUnreadyResult, true,
-                              Trigger::kWmClose, platform::IDCANCEL, nullptr, nullptr, 0, true},
-                    CloseCase{"OnlineCancelKeepsTheWindow", true, Waiting::kResult, true,
-                              Trigger::kCloseButton, platform::IDCANCEL, kConfirmText, u"信息确认",
-                              kConfirm, false},
-                    CloseCase{"OnlineOkCloses", true, Waiting::kResult, true, Trigger::kPage,
-                              platform::IDOK, kConfirmText, u"信息确认", kConfirm, true},
-                    CloseCase{"OfflineReminds", true, Waiting::kResult, false, Trigger::kWmClose,
-                              platform::IDCANCEL, kRemindText, u"信息提示", kRemind, true},
-                    CloseCase{"ContestResultWaits", true, Waiting::kContestResult, false,
-                              Trigger::kWmClose, platform::IDOK, kRemindText, u"信息提示", kRemind,
-                              true},
-                    CloseCase{"DubbingWaits", true, Waiting::kDubbing, true, Trigger::kWmClose,
-                              platform::IDCANCEL, kConfirmText, u"信息确认", kConfirm, false}),
+    testing::Values(
+        CloseCase{"NotLoggedIn", false, Waiting::kResult, true, Trigger::kWmClose,
+                  platform::IDCANCEL, nullptr, nullptr, 0, true},
+        CloseCase{"NothingWaiting", true, Waiting::kNothing, true, Trigger::kWmClose,
+                  platform::IDCANCEL, nullptr, nullptr, 0, true},
+        CloseCase{"ResultNotReady", true, Waiting::kUnreadyResult, true, Trigger::kWmClose,
+                  platform::IDCANCEL, nullptr, nullptr, 0, true},
+        CloseCase{"OnlineCancelKeepsTheWindow", true, Waiting::kResult, true, Trigger::kCloseButton,
+                  platform::IDCANCEL, kConfirmText, u"信息确认", kConfirm, false},
+        CloseCase{"OnlineOkCloses", true, Waiting::kResult, true, Trigger::kPage, platform::IDOK,
+                  kConfirmText, u"信息确认", kConfirm, true},
+        CloseCase{"OfflineReminds", true, Waiting::kResult, false, Trigger::kWmClose,
+                  platform::IDCANCEL, kRemindText, u"信息提示", kRemind, true},
+        CloseCase{"ContestResultWaits", true, Waiting::kContestResult, false, Trigger::kWmClose,
+                  platform::IDOK, kRemindText, u"信息提示", kRemind, true},
+        CloseCase{"DubbingWaits", true, Waiting::kDubbing, true, Trigger::kWmClose,
+                  platform::IDCANCEL, kConfirmText, u"信息确认", kConfirm, false},
+        CloseCase{"QueuedRecordingWaits", true, Waiting::kRecording, true, Trigger::kWmClose,
+                  platform::IDCANCEL, kConfirmText, u"信息确认", kConfirm, false}),
     testsupport::CaseName<CloseCase>);
 
 // A job holding a transaction of the user database asks UI for a window operation while the
