@@ -46,12 +46,6 @@ std::string TextOf(const sql::Record& row, const char* column) {
   return value == nullptr || value->isNull() ? std::string() : value->asString();
 }
 
-// Item texts become file names inside a key's folder: a separator would lead out of it. Looked
-// for in the UTF-8 form, where no second byte of a double-byte character reads as "\".
-bool HoldsSeparator(const std::string& ansi) {
-  return AnsiToUtf8(ansi).find_first_of("/\\") != std::string::npos;
-}
-
 // The pieces of a pending text, empty ones dropped.
 std::vector<std::string> EntriesOf(const std::string& pending) {
   std::vector<std::string> entries;
@@ -108,7 +102,7 @@ class QueueBuilder {
     std::vector<std::string> fields;
     for (const std::string& entry : EntriesOf(pending)) {
       SplitString(fields, entry, "@", true);
-      if (fields.size() != 5 || HoldsSeparator(entry)) continue;
+      if (fields.size() != 5 || HoldsPathSeparator(entry)) continue;
       if (!kept.empty()) kept += ";";
       kept += entry;
     }
@@ -204,7 +198,7 @@ void RunningEngine::finishUploadItem(const std::string& item, int uploadId) {
   if (fields.size() != 7) return;
   const std::string& key = fields[0];
   // The report names a file to delete and rows to change: only items the queue can hand out.
-  if (!IsUuidText(key) || HoldsSeparator(item)) return;
+  if (!IsUuidText(key) || HoldsPathSeparator(item)) return;
   const std::string entry =
       fields[2] + "@" + fields[3] + "@" + fields[4] + "@" + fields[5] + "@" + fields[6];
   const std::string folder = programFolder_ + "/" + sql::kTaskWavUpDir + "/" + key;

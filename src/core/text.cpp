@@ -170,6 +170,10 @@ bool IsUuidText(const std::string& text) {
   return platform::IsUuidText(lower);
 }
 
+bool HoldsPathSeparator(const std::string& ansi) {
+  return AnsiToUtf8(ansi).find_first_of("/\\") != std::string::npos;
+}
+
 std::string FormatString(const char* format, ...) {
   char small[512];
   va_list args;

@@ -67,6 +67,11 @@ std::string ToUpperAscii(const std::string& text);
 // either letter case joined by "-". Texts that pass are safe as one file or folder name.
 bool IsUuidText(const std::string& text);
 
+// True when the ANSI text holds "/" or "" as characters (looked for in the UTF-8 form, where no
+// second byte of a double-byte character reads as ""). Texts that become file names inside a
+// folder must not, or they lead out of it.
+bool HoldsPathSeparator(const std::string& ansi);
+
 // printf-style formatting; answers the whole result, however long.
 std::string FormatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

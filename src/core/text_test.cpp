@@ -226,6 +226,15 @@ TEST(IsUuidText, EitherCaseInGroupsOfEightFourFourFourTwelve) {
   for (const auto& [text, valid] : cases) EXPECT_EQ(IsUuidText(text), valid) << text;
 }
 
+TEST(HoldsPathSeparator, LooksAtCharactersNotBytes) {
+  const std::pair<const char*, bool> cases[] = {
+      {"", false},         {"a@b@c", false},    {"a/b", true},
+      {"a\\b", true},      {"\xB1\x5C", false},  // one GBK character whose second byte is "\"
+      {"\xB1\x5C/", true},
+  };
+  for (const auto& [text, holds] : cases) EXPECT_EQ(HoldsPathSeparator(text), holds) << text;
+}
+
 TEST(FormatString, AnswersTheWholeResultAtAnyLength) {
   for (size_t length : {0, 1, 511, 512, 513, 600, 5000}) {
     std::string body(length, 'x');

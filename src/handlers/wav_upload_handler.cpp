@@ -111,7 +111,7 @@ struct UploadItem {
 // The item is uploadable when it has seven "@"-fields, field 0 has the UUID form, it holds no
 // path separator (its text becomes a file name) and its recording exists.
 bool FindRecording(const std::string& programFolder, const std::string& item, UploadItem& out) {
-  if (item.empty() || item.find_first_of("/\\") != std::string::npos) return false;
+  if (item.empty() || core::HoldsPathSeparator(item)) return false;
   size_t fields = 1;
   for (char c : item) fields += c == '@' ? 1 : 0;
   if (fields != 7) return false;

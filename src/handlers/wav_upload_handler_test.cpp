@@ -40,8 +40,8 @@ class WavUploadTest : public testsupport::HandlerFixture {
   }
 
   // The item of a recording that exists, with its file of bytes bytes.
-  std::string recordingItem(size_t bytes = 5000) {
-    const std::string item = std::string(kWavUuid) + "@42@a@r1@c@d@e";
+  std::string recordingItem(size_t bytes = 5000, const std::string& field2 = "a") {
+    const std::string item = std::string(kWavUuid) + "@42@" + field2 + "@r1@c@d@e";
     programFolder_.write(std::string("task_wav_up/") + kWavUuid + "/" + item + ".mp3",
                          std::string(bytes, 'm'));
     return item;
@@ -186,6 +186,18 @@ TEST_F(WavUploadTest, FormPostAcceptsOnlyAResultOfTrue) {
     EXPECT_EQ(request.parts[3].name, "submit");
     EXPECT_EQ(request.parts[3].content, "OK");
   }
+}
+
+// "\xB1\x5C" is one GBK character whose second byte reads as "\" on its own: the item names a
+// file inside its folder and must be uploaded, not answered as one without a recording.
+TEST_F(WavUploadTest, ADoubleByteCharacterEndingInABackslashByteIsNoSeparator) {
+  const std::string item = recordingItem(5000, "\xB1\x5C");
+  engine_.setOssInfo("key-id", "test-secret", "", "");
+  server_.route("POST", "/index.do?action=sendData", Reply::json(R"({"result":true})"));
+  EXPECT_EQ(WavStatusOf(upload(item)), "OVT_OK");
+  EXPECT_EQ(rowStatus(), "3");
+  ASSERT_EQ(server_.requestCount(), 1u);
+  EXPECT_EQ(server_.lastRequest().parts.at(2).filename, item + ".mp3");
 }
 
 TEST_F(WavUploadTest, StorageProgressWritesOnceASecondAndAlwaysTheLastReport) {
