@@ -1,5 +1,6 @@
 #include "speech_model_files.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <fstream>
@@ -22,6 +23,21 @@ uint32_t GetLe(const std::string& in, size_t at, int bytes) {
 }
 
 bool IsWordByte(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+
+// Each word's phones, by its index in the sentence, as pointers into segments (const or not).
+template <typename Segments>
+auto WordSegments(Segments& segments) {
+  std::map<int, std::vector<decltype(&segments.front())>> words;
+  for (auto& s : segments) {
+    if (s.word >= 0) words[s.word].push_back(&s);
+  }
+  return words;
+}
+
+template <typename Words>
+bool FollowedByUnspoken(const Words& words, int word, size_t sentenceWords) {
+  return word + 1 < static_cast<int>(sentenceWords) && words.count(word + 1) == 0;
+}
 
 }  // namespace
 
@@ -122,6 +138,73 @@ std::vector<SentenceWord> SplitSentence(const std::string& text) {
     words.push_back(word);
   }
   return words;
+}
+
+void CountPronunciations(const std::vector<Utterance>& utterances, PronunciationCounts* counts) {
+  for (const Utterance& u : utterances) {
+    const std::map<int, std::vector<const Segment*>> words = WordSegments(u.segments);
+    const std::vector<SentenceWord> text = SplitSentence(u.text);
+    for (const auto& [word, segments] : words) {
+      if (word >= static_cast<int>(text.size()) || FollowedByUnspoken(words, word, text.size())) {
+        continue;
+      }
+      std::vector<std::string> phones;
+      for (const Segment* s : segments) phones.push_back(s->phone);
+      (*counts)[text[word].key][phones]++;
+    }
+  }
+}
+
+int SplitJoinedWords(const PronunciationCounts& alone, std::vector<Utterance>* utterances) {
+  int joinedLeft = 0;
+  for (Utterance& u : *utterances) {
+    std::map<int, std::vector<Segment*>> words = WordSegments(u.segments);
+    const std::vector<SentenceWord> text = SplitSentence(u.text);
+    // From the end, so that of two words joined to one the last is taken off first.
+    for (int word = static_cast<int>(text.size()) - 1; word > 0; --word) {
+      if (words.count(word) > 0) continue;
+      int carrier = word - 1;
+      while (carrier >= 0 && words.count(carrier) == 0) --carrier;
+      if (carrier < 0) continue;
+      std::vector<Segment*>& joined = words[carrier];
+      // Where the word's phones begin, 0 when no pronunciation of key fits.
+      auto split = [&](const std::string& key, bool atEnd) -> size_t {
+        const auto known = alone.find(key);
+        if (known == alone.end()) return 0;
+        std::vector<std::pair<int, std::vector<std::string>>> candidates;
+        for (const auto& [phones, count] : known->second) candidates.push_back({-count, phones});
+        std::sort(candidates.begin(), candidates.end());
+        for (const auto& [count, phones] : candidates) {
+          if (phones.size() >= joined.size()) continue;
+          const size_t first = atEnd ? joined.size() - phones.size() : 0;
+          bool matches = true;
+          for (size_t i = 0; i < phones.size(); ++i) {
+            matches = matches && joined[first + i]->phone == phones[i];
+          }
+          if (matches) return atEnd ? first : phones.size();
+        }
+        return 0;
+      };
+      size_t first = split(text[word].key, true);
+      if (first == 0 && carrier == word - 1) first = split(text[carrier].key, false);
+      if (first == 0) {
+        joinedLeft++;
+        continue;
+      }
+      for (size_t i = first; i < joined.size(); ++i) joined[i]->word = word;
+      words[word].assign(joined.begin() + static_cast<long>(first), joined.end());
+      joined.resize(first);
+    }
+  }
+  return joinedLeft;
+}
+
+std::vector<std::string> MostFrequent(const std::map<std::vector<std::string>, int>& counts) {
+  auto best = counts.begin();
+  for (auto i = counts.begin(); i != counts.end(); ++i) {
+    if (i->second > best->second) best = i;
+  }
+  return best->first;
 }
 
 bool WriteLexicon(const std::string& path,

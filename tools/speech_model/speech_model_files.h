@@ -49,6 +49,20 @@ struct SentenceWord {
 };
 std::vector<SentenceWord> SplitSentence(const std::string& text);
 
+// word key → phone sequence → count.
+using PronunciationCounts = std::map<std::string, std::map<std::vector<std::string>, int>>;
+// Adds each word's phones of the utterances to *counts. espeak-ng speaks some word pairs as one
+// ("in the", "do not"): the second word's phonemes come with the first word's text position, so
+// the second gets none and the first word's phones are not its own; such a first word counts for
+// nothing.
+void CountPronunciations(const std::vector<Utterance>& utterances, PronunciationCounts* counts);
+// Gives each word spoken joined to the one before it the end of the joined phones that matches a
+// pronunciation of it in alone, or, for a pair, what follows a pronunciation of the first word in
+// alone; by falling count, ties in sorted order. Answers the number of words left joined.
+int SplitJoinedWords(const PronunciationCounts& alone, std::vector<Utterance>* utterances);
+// The most frequent sequence, the first in sorted order among equals; counts is not empty.
+std::vector<std::string> MostFrequent(const std::map<std::vector<std::string>, int>& counts);
+
 // word<TAB>phones, one word a line, sorted by word.
 bool WriteLexicon(const std::string& path,
                   const std::map<std::string, std::vector<std::string>>& lexicon);

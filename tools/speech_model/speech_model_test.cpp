@@ -82,6 +82,87 @@ class TrainedModelTest : public ::testing::Test {
   testsupport::TempDir dir_;
 };
 
+// An utterance of text whose segments carry the given phones and word indices.
+speech_model::Utterance JoinedWordsUtterance(
+    const std::string& text, const std::vector<std::pair<std::string, int>>& phones) {
+  speech_model::Utterance u{"x.wav", "v", text, {}};
+  int at = 0;
+  for (const auto& [phone, word] : phones) {
+    u.segments.push_back({phone, at, at + 160, word});
+    at += 160;
+  }
+  return u;
+}
+
+TEST(JoinedWordsTest, ASecondWordGetsItsOwnPhonesBack) {
+  using Counts = std::map<std::vector<std::string>, int>;
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::pair<std::string, int>> spoken;  // phone, word as espeak-ng told it
+    speech_model::PronunciationCounts alone;
+    std::vector<int> words;  // expected word of each phone
+    int left;
+  };
+  const std::vector<Case> cases{
+      {"the second word's own pronunciation ends the joined phones",
+       "in the park",
+       {{"ih", 0}, {"n", 0}, {"dh", 0}, {"ah", 0}, {"p", 2}, {"aa", 2}, {"r", 2}, {"k", 2}},
+       {{"the", Counts{{{"dh", "ah"}, 5}, {{"dh", "iy"}, 2}}}},
+       {0, 0, 1, 1, 2, 2, 2, 2},
+       0},
+      {"a rarer pronunciation that fits wins over a frequent one that does not",
+       "in the",
+       {{"ih", 0}, {"n", 0}, {"dh", 0}, {"ah", 0}},
+       {{"the", Counts{{{"dh", "iy"}, 9}, {{"dh", "ah"}, 1}}}},
+       {0, 0, 1, 1},
+       0},
+      {"a second word never spoken alone takes what follows the first word's own",
+       "do not go",
+       {{"d", 0}, {"uw", 0}, {"n", 0}, {"aa", 0}, {"t", 0}, {"g", 2}, {"ow", 2}},
+       {{"do", Counts{{{"d", "uw"}, 3}}}},
+       {0, 0, 1, 1, 1, 2, 2},
+       0},
+      {"two words joined to one are taken off from the end",
+       "out of the",
+       {{"aw", 0}, {"t", 0}, {"ah", 0}, {"v", 0}, {"dh", 0}, {"ah", 0}},
+       {{"of", Counts{{{"ah", "v"}, 2}}}, {"the", Counts{{{"dh", "ah"}, 2}}}},
+       {0, 0, 1, 1, 2, 2},
+       0},
+      {"a pronunciation as long as the joined phones leaves the first word none",
+       "a the",
+       {{"dh", 0}, {"ah", 0}},
+       {{"the", Counts{{{"dh", "ah"}, 2}}}},
+       {0, 0},
+       1},
+      {"nothing fits: the pair stays joined and is counted",
+       "for a friend",
+       {{"f", 0}, {"er", 0}, {"r", 0}, {"ah", 0}, {"f", 2}, {"r", 2}, {"eh", 2}},
+       {{"a", Counts{{{"ae"}, 3}}}, {"for", Counts{{{"f", "ao", "r"}, 2}}}},
+       {0, 0, 0, 0, 2, 2, 2},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<speech_model::Utterance> utterances{JoinedWordsUtterance(c.text, c.spoken)};
+    EXPECT_EQ(speech_model::SplitJoinedWords(c.alone, &utterances), c.left);
+    std::vector<int> words;
+    for (const speech_model::Segment& s : utterances[0].segments) words.push_back(s.word);
+    EXPECT_EQ(words, c.words);
+  }
+}
+
+TEST(JoinedWordsTest, AWordJoinedToTheNextCountsForNoPronunciation) {
+  const std::vector<speech_model::Utterance> utterances{
+      JoinedWordsUtterance("for a friend", {{"f", 0}, {"er", 0}, {"r", 0}, {"ah", 0}, {"f", 2}}),
+      JoinedWordsUtterance("for me", {{"f", 0}, {"ao", 0}, {"m", 1}, {"iy", 1}})};
+  speech_model::PronunciationCounts counts;
+  speech_model::CountPronunciations(utterances, &counts);
+  const speech_model::PronunciationCounts expected{
+      {"for", {{{"f", "ao"}, 1}}}, {"friend", {{{"f"}, 1}}}, {"me", {{{"m", "iy"}, 1}}}};
+  EXPECT_EQ(counts, expected);
+}
+
 TEST(TrainedModelFileTest, HoldsOneNamedModelPerPhoneBesideSilAndSp) {
   ASSERT_TRUE(ModelFilesPresent());
   EXPECT_LT(std::filesystem::file_size(ModelFile()), 1u << 20);

@@ -174,8 +174,8 @@ int main(int argc, char** argv) {
   }
   espeak_SetSynthCallback(CollectSpeech);
 
-  // word → phone sequence → count, over every list.
-  std::map<std::string, std::map<std::vector<std::string>, int>> pronunciations;
+  std::vector<std::string> names;
+  std::vector<std::vector<Utterance>> lists;
   double seconds = 0;
   uint32_t utteranceSeed = seed;
   for (int a = 4; a < argc; a += 3) {
@@ -233,14 +233,7 @@ int main(int argc, char** argv) {
         seconds += static_cast<double>(audio[i].size()) / speech_model::kSampleRate;
         Utterance u{wav, voice, sentences[i],
                     ToOutputRate(raws[i].segments, rate, static_cast<int>(raws[i].samples.size()))};
-        std::map<int, std::vector<std::string>> wordPhones;
-        for (const Segment& s : u.segments) {
-          if (s.word >= 0) wordPhones[s.word].push_back(s.phone);
-          phoneCounts[s.phone]++;
-        }
-        const std::vector<speech_model::SentenceWord> words =
-            speech_model::SplitSentence(sentences[i]);
-        for (const auto& [word, phones] : wordPhones) pronunciations[words[word].key][phones]++;
+        for (const Segment& s : u.segments) phoneCounts[s.phone]++;
         utterances.push_back(std::move(u));
       }
     }
@@ -253,21 +246,32 @@ int main(int argc, char** argv) {
         }
       }
     }
-    if (!speech_model::WriteUtterances((outDir / (list + ".tsv")).string(), utterances)) {
-      std::fprintf(stderr, "synth: cannot write %s.tsv\n", list.c_str());
-      return 1;
-    }
+    names.push_back(list);
+    lists.push_back(std::move(utterances));
   }
   espeak_Terminate();
 
+  // Words that espeak-ng spoke joined to the one before get their own phones back from the
+  // pronunciations seen elsewhere, before the training paths and the lexicon use them.
+  speech_model::PronunciationCounts alone;
+  for (const std::vector<Utterance>& utterances : lists) {
+    speech_model::CountPronunciations(utterances, &alone);
+  }
+  int joinedLeft = 0;
+  for (std::vector<Utterance>& utterances : lists) {
+    joinedLeft += speech_model::SplitJoinedWords(alone, &utterances);
+  }
+  speech_model::PronunciationCounts pronunciations;
+  for (size_t l = 0; l < lists.size(); ++l) {
+    speech_model::CountPronunciations(lists[l], &pronunciations);
+    if (!speech_model::WriteUtterances((outDir / (names[l] + ".tsv")).string(), lists[l])) {
+      std::fprintf(stderr, "synth: cannot write %s.tsv\n", names[l].c_str());
+      return 1;
+    }
+  }
   std::map<std::string, std::vector<std::string>> lexicon;
   for (const auto& [word, counts] : pronunciations) {
-    // The first of the most frequent in sorted order, so ties always go the same way.
-    auto best = counts.begin();
-    for (auto i = counts.begin(); i != counts.end(); ++i) {
-      if (i->second > best->second) best = i;
-    }
-    lexicon[word] = best->first;
+    lexicon[word] = speech_model::MostFrequent(counts);
   }
   if (!speech_model::WriteLexicon((outDir / "lexicon.txt").string(), lexicon)) {
     std::fprintf(stderr, "synth: cannot write lexicon.txt\n");
@@ -275,6 +279,7 @@ int main(int argc, char** argv) {
   }
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::printf("synth: %.0f s of speech, %zu words, %.1f s\n", seconds, lexicon.size(), wall);
+  std::printf("synth: %.0f s of speech, %zu words, %d spoken joined to the one before, %.1f s\n",
+              seconds, lexicon.size(), joinedLeft, wall);
   return 0;
 }

@@ -21,6 +21,7 @@
 #include "speech/engine/decoding_network.h"
 #include "speech/engine/front_end.h"
 #include "speech/engine/model_file_writer.h"
+#include "speech/engine/recording_conditioning.h"
 #include "speech/engine/viterbi_decoder.h"
 #include "speech_model_files.h"
 
@@ -31,8 +32,13 @@ using speech_model::Utterance;
 
 constexpr int kDims = engine::kFeatureColumns;
 constexpr int kEmitting = 3;
-constexpr double kVarianceFloor = 0.01;  // of the global variance
-constexpr double kSplitOffset = 0.2;     // standard deviations
+// Of the global variance. The scorer rates a phone by where its state lies between the frame's
+// best and the mean of all states; with a low floor a few sharp states (silence above all) lie
+// far below the rest on speech, drag that mean down and lift every phone towards the best, the
+// wrong ones too. Half the global variance keeps the mean among the states that compete.
+constexpr double kVarianceFloor = 0.5;
+constexpr int kTrimBlock = 2000;      // samples; the trim keeps from a block's start
+constexpr double kSplitOffset = 0.2;  // standard deviations
 constexpr double kMinMixtureOccupancy = 3;
 constexpr double kMaxSelfLoop = 0.98;
 // Passes after the start and after each split; the last count gets most passes.
@@ -390,8 +396,18 @@ int main(int argc, char** argv) {
         continue;
       }
       TrainingUtterance& u = utterances[i];
-      u.features = engine::ExtractFeatures(
-          engine::AudioBuffer(samples.data(), static_cast<int>(samples.size())), true);
+      // Trained as scored: trimmed and peak-normalised. The kept part starts on a block of
+      // the trim, so its start is found by comparing.
+      const int whole = static_cast<int>(samples.size());
+      std::vector<int16_t> kept = samples;
+      const int count = engine::EvalTrimSilence(kept.data(), whole);
+      int shift = 0;
+      while (shift + count < whole &&
+             !std::equal(kept.begin(), kept.begin() + count, samples.begin() + shift)) {
+        shift += kTrimBlock;
+      }
+      engine::EvalNormalizePeak(count, kept.data());
+      u.features = engine::ExtractFeatures(engine::AudioBuffer(kept.data(), count), true);
       if (!u.features) {
         failed[half]++;
         continue;
@@ -409,8 +425,8 @@ int main(int argc, char** argv) {
         if (model != set.silence) u.path.push_back(model);
         // A frame belongs to the segment holding its centre.
         const int end = std::clamp(
-            (s.end - engine::kWindowLength / 2 + engine::kFrameHop - 1) / engine::kFrameHop, 0,
-            frames);
+            (s.end - shift - engine::kWindowLength / 2 + engine::kFrameHop - 1) / engine::kFrameHop,
+            0, frames);
         const int start = u.segments.empty() ? 0 : u.segments.back().second;
         if (end > start) u.segments.push_back({model, end});
       }
