@@ -22,7 +22,7 @@
 #include "core/running_engine.h"
 #include "core/user_database.h"
 #include "db/record_set.h"
-#include "platform/child_process.h"
+#include "run_program.h"
 #include "temp_folder.h"
 
 namespace {
@@ -139,10 +139,8 @@ void BM_Sqlite3Rebuild(benchmark::State& state) {
     state.PauseTiming();
     std::filesystem::copy_file(UserDatabaseFile(), copy,
                                std::filesystem::copy_options::overwrite_existing);
-    platform::ChildProcess sqlite3;
     state.ResumeTiming();
-    if (!sqlite3.start({kSqlite3, copy, ".read " + script}, "") ||
-        sqlite3.wait(0) != platform::ChildProcess::WaitResult::kExited || sqlite3.exitCode() != 0) {
+    if (!bench::RunProgram({kSqlite3, copy, ".read " + script})) {
       state.SkipWithError("sqlite3 failed");
     }
   }
