@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -44,5 +45,17 @@ class BestTimeReporter : public benchmark::ConsoleReporter {
  private:
   std::map<std::string, double> times_;
 };
+
+// The main of a side-by-side benchmark program: runs the benchmarks asked for on the command line,
+// then lets report print its ratios from the best times.
+inline int RunAndReport(int argc, char** argv,
+                        const std::function<void(const BestTimeReporter&)>& report) {
+  benchmark::Initialize(&argc, argv);
+  BestTimeReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  report(reporter);
+  benchmark::Shutdown();
+  return 0;
+}
 
 }  // namespace bench

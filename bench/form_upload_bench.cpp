@@ -113,10 +113,7 @@ BENCHMARK(BM_CurlProgram)
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  bench::BestTimeReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatio("100 MB form post", "ours/curl", "BM_FormUploadJob", "BM_CurlProgram", 1.2);
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunAndReport(argc, argv, [](const bench::BestTimeReporter& reporter) {
+    reporter.printRatio("100 MB form post", "ours/curl", "BM_FormUploadJob", "BM_CurlProgram", 1.2);
+  });
 }

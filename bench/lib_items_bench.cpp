@@ -154,11 +154,8 @@ BENCHMARK(BM_Sqlite3ListenLibItems)->Unit(benchmark::kMillisecond)->Iterations(1
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  bench::BestTimeReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatio("saveListenLibItems, 10000 items into their 10000 rows, half changed",
-                      "ours/sqlite3", "BM_SaveListenLibItems", "BM_Sqlite3ListenLibItems", 3);
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunAndReport(argc, argv, [](const bench::BestTimeReporter& reporter) {
+    reporter.printRatio("saveListenLibItems, 10000 items into their 10000 rows, half changed",
+                        "ours/sqlite3", "BM_SaveListenLibItems", "BM_Sqlite3ListenLibItems", 3);
+  });
 }

@@ -158,13 +158,10 @@ BENCHMARK(BM_ItemsCountSqlite3)->Unit(benchmark::kMillisecond)->Iterations(5)->R
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  bench::BestTimeReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatio("getNeedDownloadLstItemsInfo over 50000 items", "ours/sqlite3",
-                      "BM_ItemsInfoOurs", "BM_ItemsInfoSqlite3", 3);
-  reporter.printRatio("getLstlibItemsCountForUser over 50000 items", "ours/sqlite3",
-                      "BM_ItemsCountOurs", "BM_ItemsCountSqlite3", 3);
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunAndReport(argc, argv, [](const bench::BestTimeReporter& reporter) {
+    reporter.printRatio("getNeedDownloadLstItemsInfo over 50000 items", "ours/sqlite3",
+                        "BM_ItemsInfoOurs", "BM_ItemsInfoSqlite3", 3);
+    reporter.printRatio("getLstlibItemsCountForUser over 50000 items", "ours/sqlite3",
+                        "BM_ItemsCountOurs", "BM_ItemsCountSqlite3", 3);
+  });
 }

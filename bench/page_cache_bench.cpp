@@ -105,10 +105,7 @@ BENCHMARK(BM_CurlProgram)
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  bench::BestTimeReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatio("20 MB page", "ours/curl", "BM_PageCacheJob", "BM_CurlProgram", 1.5);
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunAndReport(argc, argv, [](const bench::BestTimeReporter& reporter) {
+    reporter.printRatio("20 MB page", "ours/curl", "BM_PageCacheJob", "BM_CurlProgram", 1.5);
+  });
 }

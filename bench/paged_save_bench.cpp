@@ -206,13 +206,10 @@ BENCHMARK(BM_Sqlite3PaperList)->Unit(benchmark::kMillisecond)->Iterations(1)->Re
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  bench::BestTimeReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatio("saveTaskList, 10000 elements into 10000 rows", "ours/sqlite3",
-                      "BM_SaveTaskList", "BM_Sqlite3TaskList", 3);
-  reporter.printRatio("savePaperList, 10000 elements into 10000 rows", "ours/sqlite3",
-                      "BM_SavePaperList", "BM_Sqlite3PaperList", 3);
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunAndReport(argc, argv, [](const bench::BestTimeReporter& reporter) {
+    reporter.printRatio("saveTaskList, 10000 elements into 10000 rows", "ours/sqlite3",
+                        "BM_SaveTaskList", "BM_Sqlite3TaskList", 3);
+    reporter.printRatio("savePaperList, 10000 elements into 10000 rows", "ours/sqlite3",
+                        "BM_SavePaperList", "BM_Sqlite3PaperList", 3);
+  });
 }

@@ -235,14 +235,11 @@ BENCHMARK(BM_ReadRaw)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  bench::BestTimeReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatio("insert 100000 rows in one transaction (raw: prepared statement)",
-                      "wrapper/raw", "BM_InsertWrapper", "BM_InsertRaw", 3);
-  reporter.printRatio("insert 100000 rows in one transaction (raw: exec of the same texts)",
-                      "wrapper/raw", "BM_InsertWrapper", "BM_InsertRawExec", 3);
-  reporter.printRatio("read 100000 rows", "wrapper/raw", "BM_ReadWrapper", "BM_ReadRaw", 2);
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunAndReport(argc, argv, [](const bench::BestTimeReporter& reporter) {
+    reporter.printRatio("insert 100000 rows in one transaction (raw: prepared statement)",
+                        "wrapper/raw", "BM_InsertWrapper", "BM_InsertRaw", 3);
+    reporter.printRatio("insert 100000 rows in one transaction (raw: exec of the same texts)",
+                        "wrapper/raw", "BM_InsertWrapper", "BM_InsertRawExec", 3);
+    reporter.printRatio("read 100000 rows", "wrapper/raw", "BM_ReadWrapper", "BM_ReadRaw", 2);
+  });
 }

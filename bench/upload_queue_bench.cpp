@@ -153,11 +153,8 @@ BENCHMARK(BM_Sqlite3Rebuild)->Unit(benchmark::kMillisecond)->Iterations(1)->Repe
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  bench::BestTimeReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatio("loadResultWavList, 5000 results of 3 recordings", "ours/sqlite3",
-                      "BM_LoadResultWavList", "BM_Sqlite3Rebuild", 3);
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunAndReport(argc, argv, [](const bench::BestTimeReporter& reporter) {
+    reporter.printRatio("loadResultWavList, 5000 results of 3 recordings", "ours/sqlite3",
+                        "BM_LoadResultWavList", "BM_Sqlite3Rebuild", 3);
+  });
 }

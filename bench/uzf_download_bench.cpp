@@ -100,11 +100,8 @@ BENCHMARK(BM_CurlProgram)
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  bench::BestTimeReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatio("200 MB download", "ours/curl", "BM_UzfDownloadWorker", "BM_CurlProgram",
-                      1.2);
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunAndReport(argc, argv, [](const bench::BestTimeReporter& reporter) {
+    reporter.printRatio("200 MB download", "ours/curl", "BM_UzfDownloadWorker", "BM_CurlProgram",
+                        1.2);
+  });
 }

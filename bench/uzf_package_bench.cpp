@@ -171,25 +171,23 @@ BENCHMARK(BM_FivePackagesAtOnce)
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  bench::BestTimeReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double ours = reporter.best("BM_UzfPackageWorker");
-  const double reference = reporter.best("BM_CurlUnzipMpg123");
-  const double five = reporter.best("BM_FivePackagesAtOnce");
-  if (ours > 0 && reference > 0) {
-    const double ratio = ours / reference;
-    std::printf("100 MB package: ours/reference = %.2f (best %.1f ms / %.1f ms; goal <= 1.3: %s)\n",
-                ratio, ours, reference, ratio <= 1.3 ? "met" : "missed");
-  }
-  if (ours > 0 && five > 0) {
-    // Decodings of different jobs never overlap, so what five packages take beyond one is
-    // mostly time their jobs spend queued for the MP3 lock.
-    std::printf(
-        "%d packages at once: %.1f ms, %.2fx one package; about %.1f ms beyond one "
-        "package per extra job\n",
-        kParallelPackages, five, five / ours, (five - ours) / (kParallelPackages - 1));
-  }
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunAndReport(argc, argv, [](const bench::BestTimeReporter& reporter) {
+    const double ours = reporter.best("BM_UzfPackageWorker");
+    const double reference = reporter.best("BM_CurlUnzipMpg123");
+    const double five = reporter.best("BM_FivePackagesAtOnce");
+    if (ours > 0 && reference > 0) {
+      const double ratio = ours / reference;
+      std::printf(
+          "100 MB package: ours/reference = %.2f (best %.1f ms / %.1f ms; goal <= 1.3: %s)\n",
+          ratio, ours, reference, ratio <= 1.3 ? "met" : "missed");
+    }
+    if (ours > 0 && five > 0) {
+      // Decodings of different jobs never overlap, so what five packages take beyond one is
+      // mostly time their jobs spend queued for the MP3 lock.
+      std::printf(
+          "%d packages at once: %.1f ms, %.2fx one package; about %.1f ms beyond one "
+          "package per extra job\n",
+          kParallelPackages, five, five / ours, (five - ours) / (kParallelPackages - 1));
+    }
+  });
 }
