@@ -237,7 +237,7 @@ TEST_F(WavUploadTest, FormPostWritesProgressOnceASecondOfTransferTime) {
       "new.uploadTotal); end");
   struct TickCase {
     const char* name;
-    std::vector<std::uint64_t> elapsedMillis;
+    std::vector<std::uint64_t> scriptedTicks;
     const char* statuses;  // of the row's updates, in order
   };
   const std::vector<TickCase> cases = {
@@ -250,7 +250,7 @@ TEST_F(WavUploadTest, FormPostWritesProgressOnceASecondOfTransferTime) {
     execUser("delete from ovt_uploadlog_test");
     platform::SetTickCount(kWavStartTick);
     auto next = std::make_shared<size_t>(0);
-    const std::vector<std::uint64_t> points = c.elapsedMillis;
+    const std::vector<std::uint64_t> points = c.scriptedTicks;
     server_.routeReadingSlowly(
         "POST", "/index.do?action=sendData",
         [next, points](size_t) {
