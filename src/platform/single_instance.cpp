@@ -30,10 +30,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A peer has this long to send its whole request once accepted, and to take the answer.
-constexpr int kRequestTimeoutMs = 2000;
-// How long a connection waits for UI to carry its hand-over out.
-constexpr int kUiTimeoutMs = 5000;
 // Connections served at once; further peers wait in the socket's backlog.
 constexpr int kMaxConnections = 8;
 
@@ -300,7 +296,15 @@ void SingleInstanceLock::serve(int connection) {
       peer.uid != AcceptedUid()) {
     return;
   }
-  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kRequestTimeoutMs);
+  int requestTimeoutMs = 0;
+  int uiTimeoutMs = 0;
+  {
+    detail::SingleInstanceSettings& settings = detail::singleInstanceSettings();
+    std::lock_guard<std::mutex> lock(settings.mutex);
+    requestTimeoutMs = settings.requestTimeoutMs;
+    uiTimeoutMs = settings.uiTimeoutMs;
+  }
+  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(requestTimeoutMs);
   auto request = std::make_shared<detail::HandOver>();
   if (!detail::ReadHandOver(connection, deadline, stopFds_[0], request.get())) return;
 
@@ -311,7 +315,7 @@ void SingleInstanceLock::serve(int connection) {
   if (!PostTask(TID_UI, [request, answer] { answer->set_value(Deliver(*request)); })) return;
   answer.reset();
   // A busy UI must not keep the peer waiting until it gives up; the task still runs later.
-  Clock::time_point uiDeadline = Clock::now() + std::chrono::milliseconds(kUiTimeoutMs);
+  Clock::time_point uiDeadline = Clock::now() + std::chrono::milliseconds(uiTimeoutMs);
   while (delivered.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
     if (stopping_ || Clock::now() >= uiDeadline) return;
   }
@@ -321,7 +325,7 @@ void SingleInstanceLock::serve(int connection) {
   } catch (const std::future_error&) {
     return;  // the engine stopped before UI got to it
   }
-  WriteAll(connection, &status, 1, Clock::now() + std::chrono::milliseconds(kRequestTimeoutMs));
+  WriteAll(connection, &status, 1, Clock::now() + std::chrono::milliseconds(requestTimeoutMs));
 }
 
 HandOverResult HandOverToFirstInstance(const std::string& name, const std::u16string& className,

@@ -17,6 +17,10 @@ struct SingleInstanceSettings {
   std::mutex mutex;
   std::string runtimeFolder;         // guarded by mutex; empty: the system's
   std::optional<uid_t> acceptedUid;  // guarded by mutex; nullopt: the own user
+  // A peer has this long to send its whole request once accepted, and to take the answer.
+  int requestTimeoutMs = 2000;  // guarded by mutex
+  // How long a connection waits for UI to carry its hand-over out.
+  int uiTimeoutMs = 5000;  // guarded by mutex
 };
 // Never destroyed.
 SingleInstanceSettings& singleInstanceSettings();

@@ -124,6 +124,10 @@ platform::LRESULT MainWindowProc(platform::HWND window, uint32_t message, platfo
   return platform::DefWindowProc(window, message, w, l);
 }
 
+// The listener's time-outs in the program.
+constexpr int kRequestTimeoutMs = 2000;
+constexpr int kUiTimeoutMs = 5000;
+
 class HandOver : public testing::Test {
  protected:
   void SetUp() override {
@@ -135,6 +139,7 @@ class HandOver : public testing::Test {
     if (main_) platform::DestroyWindow(main_);
     platform::SetAcceptedPeerUidForTesting(std::nullopt);
     platform::SetRuntimeFolderForTesting("");
+    platform::SetHandOverTimeoutsForTesting(kRequestTimeoutMs, kUiTimeoutMs);
   }
 
   platform::HWND createMainWindow(const std::u16string& title = kTitle) {
@@ -347,6 +352,9 @@ TEST_F(HandOver, ConcurrentOversizedOrMalformedRequestsAreRefused) {
 }
 
 TEST_F(HandOver, ConcurrentSilentPeersDoNotHoldUpASecondStart) {
+  // The listener drops a silent peer after its request time-out, shortened here so that the
+  // test does not wait out the program's 2 s; the second start still waits far longer.
+  platform::SetHandOverTimeoutsForTesting(200, kUiTimeoutMs);
   createMainWindow();
   SingleInstanceLock lock(kLockName);
   ASSERT_TRUE(lock.acceptHandOvers());
@@ -387,6 +395,8 @@ TEST_F(HandOver, ConcurrentSilentPeersDoNotHoldUpASecondStart) {
 }
 
 TEST_F(HandOver, ConcurrentABusyUiDoesNotHoldASecondStartUntilItGivesUp) {
+  // The listener's wait for UI, shortened from the program's 5 s; the second start waits longer.
+  platform::SetHandOverTimeoutsForTesting(kRequestTimeoutMs, 250);
   createMainWindow();
   SingleInstanceLock lock(kLockName);
   ASSERT_TRUE(lock.acceptHandOvers());

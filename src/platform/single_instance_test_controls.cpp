@@ -18,4 +18,11 @@ void SetAcceptedPeerUidForTesting(std::optional<uid_t> uid) {
   s.acceptedUid = uid;
 }
 
+void SetHandOverTimeoutsForTesting(int requestTimeoutMs, int uiTimeoutMs) {
+  detail::SingleInstanceSettings& s = detail::singleInstanceSettings();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.requestTimeoutMs = requestTimeoutMs;
+  s.uiTimeoutMs = uiTimeoutMs;
+}
+
 }  // namespace platform
