@@ -39,6 +39,31 @@ function(brevalle_test_build target)
   endif()
 endfunction()
 
+# How ctest runs a test binary. "test": one process per test (gtest_discover_tests), so that each
+# test starts clean and ctest lists every test. "binary": BREVALLE_TEST_SHARDS processes per
+# binary, each running one shard of its tests (GoogleTest's sharding), which saves the start-up
+# of a process per test where start-up is dear (the ASan tree); --gtest_brief=1 keeps the log
+# to the failures, which name their tests.
+set(BREVALLE_TEST_PROCESS "test" CACHE STRING "How ctest runs test binaries: test | binary")
+set(BREVALLE_TEST_SHARDS 4 CACHE STRING
+    "Processes per test binary when BREVALLE_TEST_PROCESS is binary")
+function(brevalle_register_tests bin)
+  if(BREVALLE_TEST_PROCESS STREQUAL "binary")
+    math(EXPR last "${BREVALLE_TEST_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${bin}/${shard} COMMAND ${bin} --gtest_brief=1)
+      set(environment TZ=Asia/Shanghai LC_ALL=C GTEST_TOTAL_SHARDS=${BREVALLE_TEST_SHARDS}
+                      GTEST_SHARD_INDEX=${shard})
+      set_tests_properties(${bin}/${shard} PROPERTIES TIMEOUT 1800
+                           ENVIRONMENT "${environment}")
+    endforeach()
+  else()
+    gtest_discover_tests(${bin}
+      PROPERTIES ENVIRONMENT "TZ=Asia/Shanghai;LC_ALL=C"
+      DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()
+
 function(brevalle_module name)
   cmake_parse_arguments(M "" "" "DEPS;TEST_DEPS;EXCLUDE;DEFS;INCLUDES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -83,8 +108,6 @@ function(brevalle_module name)
       target_link_libraries(${bin} PRIVATE ${lib}_test_controls)
     endif()
     brevalle_test_build(${bin})
-    gtest_discover_tests(${bin}
-      PROPERTIES ENVIRONMENT "TZ=Asia/Shanghai;LC_ALL=C"
-      DISCOVERY_TIMEOUT 60)
+    brevalle_register_tests(${bin})
   endif()
 endfunction()
