@@ -214,12 +214,12 @@ struct Setup {
     pages::SetPageEngineForTesting(&engine);
     engine.switchUser(7);
     std::string rows =
-        "insert into ovt_resultlist "
-        "(resultUuid, objId, unitId, type, actionType, fraction, taskTime) values ";
+        "insert into ovt_resultlist (resultUuid, objId, unitId, type, actionType, fraction, "
+        "taskTime, isLocalOnly, isReady, state, fileNo) values ";
     for (int i = 0; i < kTypicalRows; ++i) {
       rows += std::string(i == 0 ? "" : ", ") + "('uuid-" + std::to_string(i) + "', 0, " +
               std::to_string(100 + i) + ", 1, 1, 85.5, '202403071200" + std::to_string(10 + i) +
-              "')";
+              "', 0, 1, 0, 0)";
     }
     sql::RecordSet(engine.openUserDatabase().getHandle()).query(rows + ";");
     std::filesystem::create_directories(folder.file("webteacher"));
@@ -268,13 +268,13 @@ void BM_LoopCtemplate(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ReferenceLoop());
 }
 
-BENCHMARK(BM_ProbeRenderPage)->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK(BM_ProbeLoad)->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK(BM_TypicalPage)->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK(BM_TypicalLoad)->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK(BM_LoopPage)->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK(BM_LoopLoad)->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK(BM_LoopCtemplate)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_ProbeRenderPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProbeLoad)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypicalPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypicalLoad)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoopPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoopLoad)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoopCtemplate)->Unit(benchmark::kMicrosecond);
 
 // Both renders must give the expected texts before any time counts.
 bool OutputsAreRight() {
@@ -311,16 +311,23 @@ void PrintShare(const bench::BestTimeReporter& reporter, const char* what, const
 
 int main(int argc, char** argv) {
   if (!OutputsAreRight()) return 1;
-  return bench::RunAndReport(argc, argv, [](const bench::BestTimeReporter& reporter) {
-    PrintShare(reporter, "probe page through RenderPage", "BM_ProbeRenderPage", "BM_ProbeLoad");
-    PrintShare(reporter, "typical list page", "BM_TypicalPage", "BM_TypicalLoad");
-    PrintShare(reporter, "1,000-row page", "BM_LoopPage", "BM_LoopLoad");
-    const double ours = reporter.best("BM_LoopPage");
-    const double reference = reporter.best("BM_LoopCtemplate");
-    if (ours > 0 && reference > 0) {
-      std::printf(
-          "1,000-row page: ours/ctemplate = %.2f (best %.1f us / %.1f us; goal <= 1.0: %s)\n",
-          ours / reference, ours, reference, ours <= reference ? "met" : "missed");
-    }
-  });
+  // Repetitions run in random order, so that a busy spell of the machine falls on every case
+  // alike; flags given on the command line come later and win.
+  std::vector<char*> args(argv, argv + argc);
+  char repetitions[] = "--benchmark_repetitions=10";
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, {repetitions, interleave});
+  return bench::RunAndReport(
+      static_cast<int>(args.size()), args.data(), [](const bench::BestTimeReporter& reporter) {
+        PrintShare(reporter, "probe page through RenderPage", "BM_ProbeRenderPage", "BM_ProbeLoad");
+        PrintShare(reporter, "typical list page", "BM_TypicalPage", "BM_TypicalLoad");
+        PrintShare(reporter, "1,000-row page", "BM_LoopPage", "BM_LoopLoad");
+        const double ours = reporter.best("BM_LoopPage");
+        const double reference = reporter.best("BM_LoopCtemplate");
+        if (ours > 0 && reference > 0) {
+          std::printf(
+              "1,000-row page: ours/ctemplate = %.2f (best %.1f us / %.1f us; goal <= 1.0: %s)\n",
+              ours / reference, ours, reference, ours <= reference ? "met" : "missed");
+        }
+      });
 }
