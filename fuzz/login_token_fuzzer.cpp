@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "pages/base/page_conventions.h"
 #include "pages/base/page_model.h"
+#include "pages/base/query_readers.h"
 #include "shell/browser_client.h"
 #include "shell/program_entry.h"
 

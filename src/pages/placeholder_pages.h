@@ -1,8 +1,9 @@
 #pragma once
 // The page classes of the result, homework, home, message-centre, upload-information and
 // load-error pages. Until its own rendering is built, each renders its template without values
-// (PlaceholderPage); it then moves into a file of its own and derives from PageModel. Made by
-// CreatePageModel on the rendering thread.
+// (PlaceholderPage). Each group below (one "Waiting for" comment) is a page family: once built,
+// its classes move into one file pair of this folder, <family>_pages.{h,cpp}, derive from
+// PageModel and render through PageRequest. Made by CreatePageModel on the rendering thread.
 
 #include "pages/base/placeholder_page.h"
 

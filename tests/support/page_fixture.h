@@ -1,14 +1,13 @@
 #pragma once
 // The frame of the page tests: a temporary program folder with its own RunningEngine, which the
 // pages read through PageEngine(); "webteacher" probe templates that print what a page set; the
-// current user's database opened and seeded with SQL; the pages' clock fixed at will. Test
-// thread only; set up before any rendering thread runs, and the pages' engine and clock go
-// back to their defaults when the test ends.
+// current user's database and the system database seeded with SQL; the engine's clock, which is
+// the pages' clock, fixed at will. Test thread only; set up before any rendering thread runs,
+// and the pages' engine goes back to its default when the test ends.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,10 +67,7 @@ class PageFixture : public ::testing::Test {
     engine_.configure(folder_.path(), kPageTestServerUrl, kPageTestApiUrl, "1.0.0");
     pages::SetPageEngineForTesting(&engine_);
   }
-  ~PageFixture() override {
-    pages::SetPageEngineForTesting(nullptr);
-    pages::SetPageNowForTesting(std::nullopt);
-  }
+  ~PageFixture() override { pages::SetPageEngineForTesting(nullptr); }
 
   // The full path of the web application's template name.
   std::string templatePath(const std::string& name) const {
@@ -101,11 +97,19 @@ class PageFixture : public ::testing::Test {
   void seed(const std::string& sqlText) {
     sql::RecordSet(engine_.openUserDatabase().getHandle()).query(sqlText);
   }
-  // Fixes the pages' clock at a 14-digit local time (YYYYMMDDhhmmss).
+  // Runs sqlText, any number of statements, on the system database (opened and created with
+  // the current schema on the first call).
+  void seedSystem(const std::string& sqlText) {
+    sql::Database& system = engine_.openSystemDatabase();
+    ASSERT_TRUE(system.isOpen());
+    sql::RecordSet(system.getHandle()).query(sqlText);
+  }
+  // Fixes the engine's clock (RunningEngine::localNow, which pages and natives read) at a
+  // 14-digit local time (YYYYMMDDhhmmss).
   void setNow(const std::string& dateTime14) {
     int64_t seconds = 0;
     ASSERT_TRUE(core::ParseDateTime14(dateTime14, seconds));
-    pages::SetPageNowForTesting(seconds);
+    engine_.setLocalNow(seconds);
   }
 
   TempDir folder_;

@@ -1,10 +1,8 @@
 #pragma once
-// What a page reads from outside itself: the application engine and the clock. Pages reach
-// both only through these accessors, so that a test can point them at its own engine and
-// time. Any thread may read them; tests set them before any thread renders a page.
-
-#include <cstdint>
-#include <optional>
+// The engine pages read. Pages reach it only through this accessor (usually through
+// PageRequest::engine()), so that a test can point them at its own engine; the engine's
+// localNow() is the pages' one clock. Any thread may read it; tests set it before any thread
+// renders a page.
 
 namespace core {
 class RunningEngine;
@@ -17,10 +15,5 @@ core::RunningEngine& PageEngine();
 // Makes pages read engine; null goes back to RunningEngine::instance(). The engine must
 // outlive every rendering that may read it. Tests only.
 void SetPageEngineForTesting(core::RunningEngine* engine);
-
-// Now, in seconds since 1970: the system clock unless a test has fixed it.
-int64_t PageNow();
-// Fixes the time PageNow answers; nullopt goes back to the system clock. Tests only.
-void SetPageNowForTesting(std::optional<int64_t> seconds);
 
 }  // namespace pages

@@ -1,12 +1,12 @@
 #include "pages/base/placeholder_page.h"
 
-#include "pages/tmpl/template.h"
+#include "pages/base/page_request.h"
 
 namespace pages {
 
-std::string PlaceholderPage::render(const std::string& /*query*/) {
-  tmpl::Template page(templatePath());
-  return page.output();
+std::string PlaceholderPage::render(const std::string& query) {
+  PageRequest request(*this, query);
+  return request.output();
 }
 
 }  // namespace pages

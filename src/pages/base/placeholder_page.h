@@ -1,7 +1,8 @@
 #pragma once
 // PlaceholderPage: the stand-in base of a page class whose data is not read yet. It renders its
-// template with no values, as the page does when it finds none of its data (nobody logged in,
-// no rows), so the page shows its frame until its own rendering replaces this base.
+// template through a PageRequest with no values, as the page does when it finds none of its
+// data (nobody logged in, no rows), so the page shows its frame until its own rendering
+// replaces this base.
 
 #include <string>
 

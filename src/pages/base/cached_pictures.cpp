@@ -1,10 +1,6 @@
-#include "pages/base/page_conventions.h"
-
-#include <climits>
-#include <cstdlib>
+#include "pages/base/cached_pictures.h"
 
 #include "core/files.h"
-#include "core/grades.h"
 #include "core/running_engine.h"
 #include "core/text.h"
 #include "db/text_constants.h"
@@ -13,9 +9,6 @@
 
 namespace pages {
 namespace {
-
-// Grades 1 to 6 are the primary grades.
-constexpr int kPrimaryGrades = 6;
 
 const char* FolderOf(PictureFolder folder) {
   switch (folder) {
@@ -36,29 +29,6 @@ const char* FolderOf(PictureFolder folder) {
 }
 
 }  // namespace
-
-std::string QueryText(const QueryMap& query, const std::string& name) {
-  auto it = query.find(name);
-  return it == query.end() ? std::string() : it->second;
-}
-
-int QueryNumber(const QueryMap& query, const std::string& name) {
-  auto it = query.find(name);
-  if (it == query.end()) return 0;
-  const long value = std::strtol(it->second.c_str(), nullptr, 10);
-  if (value < INT_MIN) return INT_MIN;
-  if (value > INT_MAX) return INT_MAX;
-  return static_cast<int>(value);
-}
-
-std::string GradeCode(const std::string& gradeName) {
-  return core::GradeCode(core::GradeOfName(gradeName));
-}
-
-int ShowAnimal(const std::string& gradeName) {
-  const int number = core::GradeOfName(gradeName);
-  return number >= 1 && number <= kPrimaryGrades ? 1 : 0;
-}
 
 CachedPicture DescribeCachedPicture(PictureFolder folder, const std::string& address) {
   CachedPicture picture;
@@ -82,26 +52,6 @@ void SetPictureCells(tmpl::Row& row, const std::string& subject, const CachedPic
   row[subject + "_HAS_PIC"] = picture.hasPic;
   row[subject + "_IMG_LOCAL"] = picture.local;
   row[subject + "_IMG_WEB"] = picture.web;
-}
-
-std::string ZipFileStatus(int unitType, int unitId) {
-  return PageEngine().isUnitZipFileReady(unitType, unitId) ? "already_zipfile" : "none_zipfile";
-}
-
-std::string UnitPackageFolder(int unitType, int unitId) {
-  return PageEngine().getProgramFolder() + "/" + sql::kUnitZipDir + "/" + std::to_string(unitType) +
-         "/" + std::to_string(unitId);
-}
-
-std::string UnitPackageAddress(int unitType, int unitId, const std::string& pathInPackage) {
-  return std::string("../") + sql::kUnitZipDir + "/" + std::to_string(unitType) + "/" +
-         std::to_string(unitId) + "/" + pathInPackage;
-}
-
-std::string PackageDownloadAddress(const std::string& zipFile) {
-  std::string base = PageEngine().getResourceBaseUrl();
-  if (!base.empty()) base.pop_back();
-  return base + zipFile;
 }
 
 }  // namespace pages

@@ -1,0 +1,34 @@
+#pragma once
+// Cached pictures: how a page shows a picture the server names by address, from its local copy
+// under the program folder or from the server. Reads the page engine (PageEngine()) and the
+// file system; any rendering thread.
+
+#include <string>
+
+namespace tmpl {
+class Row;
+}  // namespace tmpl
+
+namespace pages {
+
+// The folder of the program folder that holds a kind of picture.
+enum class PictureFolder { kContest, kBook, kBookExt, kPhonics, kDubbing, kTopic };
+
+// How a page shows one picture: from its local copy, or from the server with the local address
+// as the fallback.
+struct CachedPicture {
+  bool hasPic = false;
+  std::string local;  // the local copy's address relative to the page
+  std::string web;    // the full remote address; empty when the local copy is used
+};
+
+// The picture at address (false, "", "" for an empty address). An address without "http://"
+// is taken relative to the server base URL. The local copy is the file of the address's file
+// name in folder; when it is a picture (core::IsImageFile) hasPic is true and web stays empty,
+// otherwise web is the full remote address. local is set either way.
+CachedPicture DescribeCachedPicture(PictureFolder folder, const std::string& address);
+// Sets the cells subject + "_HAS_PIC", "_IMG_LOCAL" and "_IMG_WEB" of row (subject "BOOK"
+// gives BOOK_HAS_PIC, BOOK_IMG_LOCAL, BOOK_IMG_WEB).
+void SetPictureCells(tmpl::Row& row, const std::string& subject, const CachedPicture& picture);
+
+}  // namespace pages

@@ -1,0 +1,22 @@
+#include "pages/base/grade_names.h"
+
+#include "core/grades.h"
+
+namespace pages {
+namespace {
+
+// Grades 1 to 6 are the primary grades.
+constexpr int kPrimaryGrades = 6;
+
+}  // namespace
+
+std::string GradeCode(const std::string& gradeName) {
+  return core::GradeCode(core::GradeOfName(gradeName));
+}
+
+int ShowAnimal(const std::string& gradeName) {
+  const int number = core::GradeOfName(gradeName);
+  return number >= 1 && number <= kPrimaryGrades ? 1 : 0;
+}
+
+}  // namespace pages

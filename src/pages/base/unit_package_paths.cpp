@@ -1,0 +1,29 @@
+#include "pages/base/unit_package_paths.h"
+
+#include "core/running_engine.h"
+#include "db/text_constants.h"
+#include "pages/base/page_context.h"
+
+namespace pages {
+
+std::string ZipFileStatus(int unitType, int unitId) {
+  return PageEngine().isUnitZipFileReady(unitType, unitId) ? "already_zipfile" : "none_zipfile";
+}
+
+std::string UnitPackageFolder(int unitType, int unitId) {
+  return PageEngine().getProgramFolder() + "/" + sql::kUnitZipDir + "/" + std::to_string(unitType) +
+         "/" + std::to_string(unitId);
+}
+
+std::string UnitPackageAddress(int unitType, int unitId, const std::string& pathInPackage) {
+  return std::string("../") + sql::kUnitZipDir + "/" + std::to_string(unitType) + "/" +
+         std::to_string(unitId) + "/" + pathInPackage;
+}
+
+std::string PackageDownloadAddress(const std::string& zipFile) {
+  std::string base = PageEngine().getResourceBaseUrl();
+  if (!base.empty()) base.pop_back();
+  return base + zipFile;
+}
+
+}  // namespace pages
