@@ -28,11 +28,26 @@ struct ModelCounts {
 // The counts of the model shipped with the library; the build sets them.
 ModelCounts ExpectedModelCounts();
 
+constexpr int kWordGroups = 10;  // of the information-point scorer
+
+// The texts of one dictionary entry; its headword and models are the engine's
+// PronunciationEntry at the same position.
+struct PronEntry {
+  std::string pronunciation;  // the token as the file gives it
+  std::string third;          // always empty
+};
+
 struct VariantState {
   float quietLevel = kDefaultQuietLevel;  // RMS below which a stretch is quiet (TrimQuietRuns)
   std::vector<int> indexList;  // the items an evaluation may match, in order; empty means all
   bool templateMode = false;   // items are built from the dictionary (AddEvalTemplate)
   int bestItem = -1;           // the item matched by the last evaluation
+  // Entry for entry beside EngineState::pronunciations.
+  std::vector<PronEntry> dictionary;
+  std::string failureText;  // what the last failed AddEvalTemplate lacked
+  // The information-point scorer's groups of word positions and their points.
+  std::vector<std::vector<int>> wordGroups;
+  float groupPoints[kWordGroups] = {};
 };
 
 // The variant's state; guarded by EngineMutex().
