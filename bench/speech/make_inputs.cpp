@@ -1,8 +1,8 @@
 // Makes the speech benchmark's inputs with the synth tool: the held-out sentences in the held-out
-// voices (heldout/*.wav, heldout.tsv with espeak-ng's phone and word times), and two long files
+// voices (heldout/*.wav, heldout.tsv with espeak-ng's phone and word times), and three long files
 // of those utterances in turn, repeated from the first, joined by 0.3 s pauses until they reach
-// 60 s and 250 s (joined60.*, joined250.*; joined250.item.txt holds the one short item the long
-// file is scored against). The same arguments give the same bytes.
+// 10 s, 60 s and 250 s (joined10.*, joined60.*, joined250.*; joined250.item.txt holds the one
+// short item the long file is scored against). The same arguments give the same bytes.
 //   make_inputs <synth> <tools/speech_model folder> <out-folder> [--smoke]
 // --smoke: the first held-out sentence only (one utterance per voice) and no long files.
 #include <algorithm>
@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
       utterances.empty()) {
     return Fail("cannot read heldout.tsv");
   }
-  if (!Join(out, utterances, "joined60", 60) || !Join(out, utterances, "joined250", 250)) {
+  if (!Join(out, utterances, "joined10", 10) || !Join(out, utterances, "joined60", 60) ||
+      !Join(out, utterances, "joined250", 250)) {
     return Fail("cannot join the utterances");
   }
   std::ofstream((out / "joined250.item.txt").string()) << utterances[0].text << '\n';

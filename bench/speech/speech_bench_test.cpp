@@ -244,7 +244,7 @@ TEST(SpeechBenchInputs, MakeInputsGivesTheSameWavBytesTwice) {
         << relative;
     wavs += entry.path().extension() == ".wav";
   }
-  EXPECT_EQ(wavs, 22);  // 10 sentences × 2 voices and the two long files
+  EXPECT_EQ(wavs, 23);  // 10 sentences × 2 voices and the three long files
 }
 
 }  // namespace

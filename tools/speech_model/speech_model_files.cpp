@@ -280,4 +280,46 @@ bool ReadWav(const std::string& path, std::vector<int16_t>* samples) {
   return false;
 }
 
+std::string NotationToken(const std::vector<std::string>& phones) {
+  static const std::map<std::string, std::string> codes = {
+      {"aa", "B:"}, {"ae", "A"}, {"ah", "Q"}, {"ao", "R:"}, {"aw", "aJ"}, {"ay", "ai"}, {"b", "b"},
+      {"ch", "tF"}, {"d", "d"},  {"dh", "T"}, {"eh", "e"},  {"er", "E:"}, {"ey", "ei"}, {"f", "f"},
+      {"g", "g"},   {"hh", "h"}, {"ih", "i"}, {"iy", "i:"}, {"jh", "dV"}, {"k", "k"},   {"l", "l"},
+      {"m", "m"},   {"n", "n"},  {"ng", "N"}, {"ow", "Eu"}, {"oy", "Ci"}, {"p", "p"},   {"r", "r"},
+      {"s", "s"},   {"sh", "F"}, {"t", "t"},  {"th", "W"},  {"uh", "J"},  {"uw", "u:"}, {"v", "v"},
+      {"w", "w"},   {"y", "j"},  {"z", "z"},  {"zh", "V"},
+  };
+  static const std::set<std::string> twoCharCodes = {"B:", "R:", "aJ", "au", "ai", "tF",
+                                                     "ZE", "E:", "ei", "Eu", "EJ", "iE",
+                                                     "i:", "dV", "Ci", "uE", "u:"};
+  std::string token;
+  for (const std::string& phone : phones) {
+    const auto code = codes.find(phone);
+    if (code == codes.end()) return "";
+    if (!token.empty() && twoCharCodes.count({token.back(), code->second.front()}) > 0) {
+      token += '\'';
+    }
+    token += code->second;
+  }
+  return token;
+}
+
+bool WriteNotationDictionary(const std::string& path, const std::vector<std::string>& texts,
+                             const std::map<std::string, std::vector<std::string>>& lexicon) {
+  std::set<std::string> written;
+  std::ofstream out(path, std::ios::binary);
+  for (const std::string& text : texts) {
+    for (const SentenceWord& word : SplitSentence(text)) {
+      if (!written.insert(word.key).second) continue;
+      const auto entry = lexicon.find(word.key);
+      if (entry == lexicon.end()) return false;
+      const std::string token = NotationToken(entry->second);
+      if (token.empty()) return false;
+      out << word.key << ' ' << token << '\n';
+    }
+  }
+  out.close();
+  return static_cast<bool>(out);
+}
+
 }  // namespace speech_model

@@ -68,6 +68,15 @@ bool WriteLexicon(const std::string& path,
                   const std::map<std::string, std::vector<std::string>>& lexicon);
 bool ReadLexicon(const std::string& path, std::map<std::string, std::vector<std::string>>* lexicon);
 
+// A pronunciation as one token of the scoring library's dictionary notation ("B:" for aa, "tF"
+// for ch, …); a stress mark parts two codes whose touching characters would read as another
+// code. "" when a phone has no code.
+std::string NotationToken(const std::vector<std::string>& phones);
+// Writes "word token" lines for the words of texts, each once, with their pronunciations from
+// lexicon. False when lexicon lacks a word or the file cannot be written.
+bool WriteNotationDictionary(const std::string& path, const std::vector<std::string>& texts,
+                             const std::map<std::string, std::vector<std::string>>& lexicon);
+
 bool WriteWav(const std::string& path, const std::vector<int16_t>& samples);
 // Only 16-bit mono PCM at kSampleRate; false otherwise.
 bool ReadWav(const std::string& path, std::vector<int16_t>* samples);

@@ -86,4 +86,36 @@ void DecodingNetwork::addPronunciationPath(const ExerciseItem& item,
   addEdge(previous, end);
 }
 
+void DecodingNetwork::addTemplatePath(const ExerciseItem& item,
+                                      const std::vector<PronunciationEntry>& entries,
+                                      int silenceModel, int shortPauseModel, int modelCount) {
+  const int start = addNode(silenceModel, kNoWordTag);
+  startNodes_.push_back(start);
+  // The nodes that run into what comes next: the start, then the last node of each chain.
+  std::vector<int> open = {start};
+  for (size_t i = 0; i < item.words.size(); ++i) {
+    const int tag = static_cast<int>(i);
+    const int boundary = addNode(shortPauseModel, tag);
+    for (int from : open) addEdge(from, boundary);
+    open.clear();
+    for (const PronunciationEntry& entry : entries) {
+      if (entry.headword != item.words[i] || entry.modelIndices.empty() ||
+          !AllModelsKnown(entry.modelIndices, modelCount)) {
+        continue;
+      }
+      int previous = boundary;
+      for (int model : entry.modelIndices) {
+        const int node = addNode(model, tag);
+        addEdge(previous, node);
+        previous = node;
+      }
+      open.push_back(previous);
+    }
+  }
+  const int end = addNode(shortPauseModel, kNoWordTag);
+  endNodes_.push_back(end);
+  for (int from : open) addEdge(from, end);
+  addEdge(end, addNode(silenceModel, kNoWordTag));
+}
+
 }  // namespace SPEECH_ENGINE_NAMESPACE

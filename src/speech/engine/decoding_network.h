@@ -45,6 +45,17 @@ class DecodingNetwork {
                             const std::vector<PronunciationEntry>& pronunciations, int silenceModel,
                             int shortPauseModel, int modelCount);
 
+  // An answer item's path for the scoring library, whose items compete in one search: a
+  // silence start node; per word a boundary short-pause node tagged with the word's position and
+  // from it one chain per entry whose headword equals the word (case-sensitive), each running
+  // into the next word's boundary; after the last word a new end node (a short pause without a
+  // word) and a closing silence. An entry without models, or naming a model outside
+  // 0…modelCount − 1, adds no chain. Always adds one start and one end node, so that after the
+  // phone loop the k-th path is start and end node k; a word without a chain leaves that end
+  // node unreachable.
+  void addTemplatePath(const ExerciseItem& item, const std::vector<PronunciationEntry>& entries,
+                       int silenceModel, int shortPauseModel, int modelCount);
+
   const std::vector<NetworkNode>& nodes() const { return nodes_; }
   const std::vector<int>& startNodes() const { return startNodes_; }
   const std::vector<int>& endNodes() const { return endNodes_; }

@@ -149,5 +149,66 @@ TEST(DecodingNetwork, WordWithoutUsableEntryAddsNoPath) {
   }
 }
 
+// The scoring library's items compete after the phone loop: each path adds exactly one start and
+// one end node, so item k is position k + 1 even when its end cannot be reached. Unlike
+// addPronunciationPath, the short pause opens each word, an entry without models adds nothing
+// (rather than linking through), and the end node is a short pause followed by a silence.
+TEST(DecodingNetwork, TemplatePathsKeepOnePositionPerItem) {
+  ExerciseItem readIt;
+  readIt.words = {"read", "it"};
+  readIt.wordCount = 2;
+  ExerciseItem uh;
+  uh.words = {"uh"};
+  uh.wordCount = 1;
+  const ExerciseItem nothing;
+  const std::vector<PronunciationEntry> entries = {
+      {"it", {kDnIy, kDnD}},
+      {"read", {kDnR, kDnIy, kDnD}},
+      {"Read", {kDnH}},
+      {"read", {}},  // no models: no chain
+      {"read", {kDnR, kDnEh, kDnD}},
+      {"read", {kDnR, kDnCount}},  // names no model: no chain
+      {"uh", {}},
+  };
+  DecodingNetwork network;
+  network.addPhoneLoop({kDnP, kDnQ}, kDnSp, kDnSp);
+  network.addTemplatePath(readIt, entries, kDnSil, kDnSp, kDnCount);
+  network.addTemplatePath(uh, entries, kDnSil, kDnSp, kDnCount);
+  network.addTemplatePath(nothing, entries, kDnSil, kDnSp, kDnCount);
+
+  DnExpectNodes(network, {
+                             {kDnSp, -1, {1, 2}},  // 0: the phone loop's hub
+                             {kDnP, 0, {0}},       // 1
+                             {kDnQ, 0, {0}},       // 2
+                             {kDnSil, -1, {4}},    // 3: "read it" starts
+                             {kDnSp, 0, {5, 8}},   // 4: before "read", into both branches
+                             {kDnR, 0, {6}},       // 5: r iy d
+                             {kDnIy, 0, {7}},      // 6
+                             {kDnD, 0, {11}},      // 7
+                             {kDnR, 0, {9}},       // 8: r eh d
+                             {kDnEh, 0, {10}},     // 9
+                             {kDnD, 0, {11}},      // 10
+                             {kDnSp, 1, {12}},     // 11: before "it"
+                             {kDnIy, 1, {13}},     // 12: iy d
+                             {kDnD, 1, {14}},      // 13
+                             {kDnSp, -1, {15}},    // 14: the item's end
+                             {kDnSil, -1, {}},     // 15: closing silence
+                             {kDnSil, -1, {17}},   // 16: "uh" starts
+                             {kDnSp, 0, {}},       // 17: before "uh", which has no chain
+                             {kDnSp, -1, {19}},    // 18: its end, out of reach
+                             {kDnSil, -1, {}},     // 19
+                             {kDnSil, -1, {21}},   // 20: the item without words
+                             {kDnSp, -1, {22}},    // 21: its end
+                             {kDnSil, -1, {}},     // 22
+                         });
+  EXPECT_EQ(network.startNodes(), (std::vector<int>{0, 3, 16, 20}));
+  EXPECT_EQ(network.endNodes(), (std::vector<int>{0, 14, 18, 21}));
+
+  // The program's path for the same "uh" links the empty entry through to its end.
+  DecodingNetwork program;
+  program.addPronunciationPath(uh, entries, kDnSil, kDnSp, kDnCount);
+  DnExpectNodes(program, {{kDnSil, -1, {1}}, {kDnSp, 0, {2}}, {kDnSil, -1, {}}});
+}
+
 }  // namespace
 }  // namespace SPEECH_ENGINE_NAMESPACE

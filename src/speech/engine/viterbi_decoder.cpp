@@ -191,6 +191,26 @@ std::optional<Alignment> ViterbiDecoder::backTrace(int start, int end) {
   return a;
 }
 
+int ViterbiDecoder::bestEndNode(int first) const {
+  // After a failure the last rows were not decoded.
+  if (network_ == nullptr || failed_ || framesDecoded_ <= 0) return -1;
+  const std::vector<TrellisCell>& last = rows_[(framesDecoded_ - 1) % ringSize_];
+  const std::vector<int>& ends = network_->endNodes();
+  int best = -1;
+  double bestScore = 0;
+  for (int e = std::max(first, 0); e < static_cast<int>(ends.size()); ++e) {
+    for (int c = 0; c < kCellsPerNode; ++c) {
+      const TrellisCell& cell = last[ends[e] * kCellsPerNode + c];
+      if (cell.backPointer < 0 || cell.score == 0) continue;
+      if (best < 0 || cell.score > bestScore) {
+        best = e;
+        bestScore = cell.score;
+      }
+    }
+  }
+  return best;
+}
+
 void ViterbiDecoder::reset() {
   std::vector<std::vector<TrellisCell>>().swap(rows_);
   std::vector<double>().swap(frameBest_);

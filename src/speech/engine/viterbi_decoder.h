@@ -71,6 +71,11 @@ class ViterbiDecoder {
   // from entry to exit made the search give up. Removes the cache folder; when blocks were
   // spilled to it, later back-traces of the recording answer none.
   std::optional<Alignment> backTrace(int start, int end);
+  // The position, from first on, of the end node whose cells hold the highest score in the last
+  // frame decoded (the earliest on a tie); inactive cells and a score of exactly 0 do not count.
+  // -1 when no end node there has such a cell, nothing was decoded or the search failed (see
+  // backTrace).
+  int bestEndNode(int first) const;
   // Frees the rows and per-frame lists and removes the cache folder; nothing decoded.
   void reset();
 

@@ -387,6 +387,59 @@ TEST_F(ViterbiDecoderTest, GivesNoAlignment) {
   }
 }
 
+// Features of +1 suit aa far better than bb; the path through ee dies out, so its end node stays
+// inactive.
+TEST_F(ViterbiDecoderTest, BestEndNodeIsTheBestActiveEndFromTheGivenPosition) {
+  DecodingNetwork network;
+  network.addPhoneLoop({kVdBb}, kVdSil, kVdSp);                        // position 0
+  network.addItemPath({kVdSil, kVdAa, kVdSil}, kVdSp, kVdModelCount);  // 1
+  network.addItemPath({kVdSil, kVdBb, kVdSil}, kVdSp, kVdModelCount);  // 2
+  network.addItemPath({kVdEe, kVdAa}, kVdSp, kVdModelCount);           // 3
+  const FeatureMatrix features = VdFeatures(8, [](int) { return 1.0f; });
+  ViterbiDecoder decoder;
+  EXPECT_EQ(decoder.bestEndNode(0), -1);  // nothing decoded
+  decode(&decoder, network, features);
+
+  const int dead = network.endNodes()[3] * kCellsPerNode;
+  for (int c = 0; c < kCellsPerNode; ++c) ASSERT_LT(decoder.cell(7, dead + c).backPointer, 0);
+  EXPECT_EQ(decoder.bestEndNode(0), 1);
+  EXPECT_EQ(decoder.bestEndNode(1), 1);
+  EXPECT_EQ(decoder.bestEndNode(2), 2);
+  EXPECT_EQ(decoder.bestEndNode(3), -1);
+  EXPECT_EQ(decoder.bestEndNode(4), -1);
+}
+
+// A state whose likelihood is exactly 1 (log 0) makes an active cell of score exactly 0 in the
+// first frame, where only the start nodes (here two hubs, each also an end node) are entered.
+TEST_F(ViterbiDecoderTest, BestEndNodeSkipsCellsOfScoreZero) {
+  ModelFileWriter w = VdModelFile();
+  GaussianMixture g;
+  g.weight = 1.0f;
+  g.constant = 0.0f;
+  for (int d = 0; d < kFeatureColumns; ++d) {
+    g.mean[d] = 1.0f;
+    g.variance[d] = 1.0f;
+  }
+  HmmState certain;
+  certain.mixtures.push_back(g);
+  const int state = w.addState(certain);
+  const int zz = w.addModel("\"zz\"", {{state, state, state}}, 0);
+  ASSERT_TRUE(w.write(dir_.file("zz-model"), ModelFileLayout::kNamed));
+  ASSERT_TRUE(model_.load(dir_.file("zz-model")));
+
+  DecodingNetwork network;
+  network.addPhoneLoop({kVdAa}, kVdSil, kVdSp);  // position 0
+  network.addPhoneLoop({kVdAa}, zz, kVdSp);      // position 1
+  const FeatureMatrix features = VdFeatures(1, [](int) { return 1.0f; });
+  ViterbiDecoder decoder;
+  decode(&decoder, network, features);
+  const TrellisCell& zero = decoder.cell(0, network.endNodes()[1] * kCellsPerNode);
+  ASSERT_GE(zero.backPointer, 0);
+  ASSERT_EQ(zero.score, 0.0);
+  EXPECT_EQ(decoder.bestEndNode(0), 0);
+  EXPECT_EQ(decoder.bestEndNode(1), -1);
+}
+
 TEST_F(ViterbiDecoderTest, PrepareWithoutNetworkOrModelDoesNothing) {
   DecodingNetwork network;
   network.addItemPath({kVdSil, kVdAa}, kVdSp, kVdModelCount);

@@ -1,0 +1,33 @@
+#pragma once
+// The steps of the export Tarnwick that stand apart from scoring: the path checks, the factor's
+// range, the decoder's memory limit and the writing of answer texts. Any thread; those touching
+// the engine hold EngineMutex().
+
+#include <functional>
+#include <string>
+
+#include "speech/engine/engine_namespace.h"
+
+namespace SPEECH_ENGINE_NAMESPACE {
+
+// 2 for a folder, 1 for anything else that exists, 0 when stat fails.
+int PathKind(const std::string& path);
+
+// factor itself from 0.5 to 1.5, else 1.0.
+float NormalizeFactor(float factor);
+
+// The system's available memory in MiB (MemAvailable of /proc/meminfo); a negative value when it
+// cannot be read.
+double AvailableMemoryMiB();
+// Test seam: a source of the available memory in place of /proc/meminfo; empty restores it.
+void SetAvailableMemorySource(std::function<double()> source);
+
+// Below 2000 MiB of available memory, limits the started engine's decoder to 0.6 of it (whole
+// MiB); otherwise, or when it cannot be read, leaves it unlimited.
+void LimitDecoderMemory();
+
+// Copies text into buffer, cut to capacity − 1 bytes and ended with a NUL; nothing for a null
+// buffer.
+void WriteText(char* buffer, int capacity, const std::string& text);
+
+}  // namespace SPEECH_ENGINE_NAMESPACE
