@@ -10,6 +10,7 @@
 #include "core/files.h"
 #include "core/text.h"
 #include "db/text_constants.h"
+#include "pages/tmpl/template.h"
 #include "platform/cef_thread.h"
 #include "platform/code_page.h"
 #include "platform/documents_folder.h"
@@ -61,32 +62,6 @@ std::string Base64OfAnsi(const std::u16string& text) {
   std::vector<char> buffer(size, '\0');
   core::Base64Encode(buffer.data(), ansi.data(), static_cast<int>(ansi.size()));
   return buffer.data();
-}
-
-// The text as HTML character data, so that the error text cannot become markup of the page it
-// is shown in.
-std::string HtmlEscape(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
 }
 
 std::u16string LowerAscii(std::u16string text) {
@@ -302,9 +277,10 @@ void BrowserClient::OnLoadError(CefRefPtr<CefBrowser> /*browser*/, CefRefPtr<Cef
     frame->LoadString(core::AnsiToWide(errorPageRenderer_(page, query)), failedUrl);
     return;
   }
-  const std::string text = "<html><body><h2>Failed to load URL " + HtmlEscape(Utf8(failedUrl)) +
-                           " with error " + HtmlEscape(Utf8(errorText)) + " (" +
-                           std::to_string(errorCode) + ").</h2></body></html>";
+  const std::string text = "<html><body><h2>Failed to load URL " +
+                           tmpl::HtmlEscape(Utf8(failedUrl)) + " with error " +
+                           tmpl::HtmlEscape(Utf8(errorText)) + " (" + std::to_string(errorCode) +
+                           ").</h2></body></html>";
   frame->LoadString(FromUtf8(text), failedUrl);
 }
 

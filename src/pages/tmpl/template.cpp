@@ -423,4 +423,11 @@ std::string Template::output() {
   return out;
 }
 
+std::string HtmlEscape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendHtml(&out, text);
+  return out;
+}
+
 }  // namespace tmpl

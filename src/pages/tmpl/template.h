@@ -166,4 +166,9 @@ class Template {
   std::map<std::string, Param, std::less<>> params_;
 };
 
+// text as HTML character data: "&", '"', "'", "<" and ">" become "&amp;", "&quot;", "&#39;",
+// "&lt;" and "&gt;", as ESCAPE=HTML writes them. The one escaper of the program: pages use it for
+// texts that people type or that come from outside before they reach markup.
+std::string HtmlEscape(std::string_view text);
+
 }  // namespace tmpl

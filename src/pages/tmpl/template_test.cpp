@@ -571,4 +571,11 @@ TEST_F(TemplateTest, ConcurrentTemplatesRenderIndependently) {
   EXPECT_TRUE(failures[1].empty());
 }
 
+// The escaper pages share writes what ESCAPE=HTML writes, multi-byte texts untouched.
+TEST(HtmlEscapeTest, WritesTheFiveEntitiesAndNothingElse) {
+  EXPECT_EQ(tmpl::HtmlEscape("a&b\"c'd<e>f"), "a&amp;b&quot;c&#39;d&lt;e&gt;f");
+  EXPECT_EQ(tmpl::HtmlEscape("\xB1\x5C<"), "\xB1\x5C&lt;");
+  EXPECT_EQ(tmpl::HtmlEscape(""), "");
+}
+
 }  // namespace
