@@ -260,6 +260,13 @@ void RunningEngine::switchUser(int userId) {
     SetReadyUserDatabase(*databases_, UserDatabase());
     databases_->curUserId.store(userId);
   }
+  {
+    // The next user starts without the old user's recordings; a rebuild still running for the
+    // old user finds the queue taken and drops what it built.
+    std::lock_guard<std::mutex> lock(registries_->uploadQueueLock);
+    registries_->uploadQueue.clear();
+    registries_->uploadQueueUserId = userId;
+  }
   clearKeyWords();
   clearUserModules();
 }

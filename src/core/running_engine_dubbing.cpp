@@ -84,18 +84,29 @@ bool RunningEngine::JoinWavFiles(int unitId, int unitType, const std::vector<std
   samples.resize(samples.size() - samples.size() % kJoinedChannels);
   if (samples.empty()) return false;
 
+  // The join is written in "temp" and renamed into place whole: a part-written destination
+  // would read as a finished join at every later call. "temp" is emptied at each start, which
+  // removes what a join cut short leaves there.
+  const std::string temp = programFolder_ + "/" + sql::kTempDir;
+  std::error_code ignored;
+  std::filesystem::create_directories(temp, ignored);
+  const std::string part = temp + "/" + platform::NewUuidText() + ".part";
   SF_INFO info{};
   info.samplerate = kJoinedSampleRate;
   info.channels = kJoinedChannels;
   info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* joined = sf_open(destination.c_str(), SFM_WRITE, &info);
+  SNDFILE* joined = sf_open(part.c_str(), SFM_WRITE, &info);
   if (joined == nullptr) return false;
   const sf_count_t bytes = static_cast<sf_count_t>(samples.size() * sizeof(short));
-  const bool written = sf_write_raw(joined, samples.data(), bytes) == bytes;
+  bool written = sf_write_raw(joined, samples.data(), bytes) == bytes;
   sf_write_sync(joined);
-  sf_close(joined);
-  // A part-written file would read as a finished join on the next call.
-  if (!written) DeleteTree(destination);
+  written = sf_close(joined) == 0 && written;
+  if (written) {
+    std::error_code error;
+    std::filesystem::rename(part, destination, error);
+    written = !error;
+  }
+  if (!written) std::filesystem::remove(part, ignored);
   return written;
 }
 
@@ -171,13 +182,15 @@ bool RunningEngine::PublishDubbingData(int unitId, const std::string& publicName
   const std::string mp3File = Utf8ToAnsi(mp3FileUtf8);
   if (mp3File.empty()) return false;
   std::vector<std::string> fields;
-  SplitString(fields, mp3File, "@", false);
+  SplitAnsiString(fields, mp3File, "@", false);
   if (fields.size() != 5 || !IsUuidText(fields[1])) return false;
   const std::string& recordingUuid = fields[1];
 
+  // The recording is named for the user whose row will name it (-1 without a database).
+  const UserDatabase database = openUserDatabase();
   const std::string folder = PrepareUploadFolder(programFolder_, recordingUuid);
   const std::string published =
-      recordingUuid + "@" + std::to_string(getCurUserId()) + "@" + mp3File + ".mp3";
+      recordingUuid + "@" + std::to_string(database.userId()) + "@" + mp3File + ".mp3";
   if (!folder.empty()) {
     const std::string target = folder + "/" + published;
     const std::string copy = programFolder_ + "/" + sql::kFilmWavDir + "/" + published;
@@ -197,7 +210,6 @@ bool RunningEngine::PublishDubbingData(int unitId, const std::string& publicName
   }
 
   const std::string taskTime = LocalDateTime14(localNow());
-  const UserDatabase database = openUserDatabase();
   if (!database.isOpen()) return false;
   try {
     sql::Table tracks(database.getHandle(), "ovt_filmsharedtrack", sql::kOvtFilmSharedTrack);

@@ -100,26 +100,8 @@ void RunningEngine::dispatchUzfDownload(int /*unitType*/, int /*unitId*/,
   const std::string status =
       platform::WideToMultiByte(platform::CodePage::kUtf8, arguments->GetString(2));
 
-  UnitCallbackMap& registry = units_->downloadCallbacks;
-  auto unit = registry.find(key);
-  if (unit != registry.end()) {
-    // A callback may add or remove callbacks of this unit (or drop all of its page's), so the
-    // walk goes over a copy and skips a callback removed before its turn. No lock is held
-    // while a page runs.
-    const std::map<UzfCallbackKey, UzfCallback> callbacks = unit->second;
-    for (const auto& [callbackKey, callback] : callbacks) {
-      auto live = registry.find(key);
-      if (live == registry.end() || live->second.count(callbackKey) == 0) continue;
-      CefRefPtr<CefV8Value> replyArguments = CefV8Value::CreateArray(3);
-      ListToV8Array(arguments, replyArguments);
-      callback.first->Enter();
-      callback.second->ExecuteFunction(
-          nullptr, {CefV8Value::CreateString(kUzfDownloadMessage), replyArguments});
-      callback.first->Exit();
-    }
-  }
-
-  // The callbacks saw the map as it was before this reply.
+  // The map follows the reply before any page hears it: a page that asks for the unit again
+  // from its "OVT_ERROR" callback finds it absent and starts a new download.
   const bool ok = status == kStatusOk;
   const bool error = status == kStatusError;
   const int percent = ok || error ? 0 : LeadingPercent(status);
@@ -134,7 +116,31 @@ void RunningEngine::dispatchUzfDownload(int /*unitType*/, int /*unitId*/,
       entry->second.progress = percent;
     }
   });
-  if (ok || error) registry.erase(key);
+
+  UnitCallbackMap& registry = units_->downloadCallbacks;
+  auto unit = registry.find(key);
+  if (unit == registry.end()) return;
+  // A callback may add or remove callbacks of this unit (or drop all of its page's), so the
+  // walk goes over a copy and skips a callback removed before its turn. No lock is held while
+  // a page runs.
+  const std::map<UzfCallbackKey, UzfCallback> callbacks = unit->second;
+  for (const auto& [callbackKey, callback] : callbacks) {
+    auto live = registry.find(key);
+    if (live == registry.end() || live->second.count(callbackKey) == 0) continue;
+    CefRefPtr<CefV8Value> replyArguments = CefV8Value::CreateArray(3);
+    ListToV8Array(arguments, replyArguments);
+    callback.first->Enter();
+    callback.second->ExecuteFunction(
+        nullptr, {CefV8Value::CreateString(kUzfDownloadMessage), replyArguments});
+    callback.first->Exit();
+  }
+  if (!ok && !error) return;
+  // The download has ended for the callbacks that heard it; one a page added meanwhile waits
+  // for the download it started.
+  auto live = registry.find(key);
+  if (live == registry.end()) return;
+  for (const auto& entry : callbacks) live->second.erase(entry.first);
+  if (live->second.empty()) registry.erase(live);
 }
 
 bool RunningEngine::RemoveUzfDownloadCallback(int unitType, int unitId,
