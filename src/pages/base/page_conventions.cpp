@@ -7,6 +7,7 @@
 #include "core/grades.h"
 #include "core/running_engine.h"
 #include "core/text.h"
+#include "core/unit_packages.h"
 #include "db/text_constants.h"
 #include "pages/base/page_context.h"
 #include "pages/tmpl/template.h"
@@ -89,13 +90,11 @@ std::string ZipFileStatus(int unitType, int unitId) {
 }
 
 std::string UnitPackageFolder(int unitType, int unitId) {
-  return PageEngine().getProgramFolder() + "/" + sql::kUnitZipDir + "/" + std::to_string(unitType) +
-         "/" + std::to_string(unitId);
+  return core::UnitPackageFolder(PageEngine().getProgramFolder(), unitType, unitId);
 }
 
 std::string UnitPackageAddress(int unitType, int unitId, const std::string& pathInPackage) {
-  return std::string("../") + sql::kUnitZipDir + "/" + std::to_string(unitType) + "/" +
-         std::to_string(unitId) + "/" + pathInPackage;
+  return core::UnitMediaPrefix(unitType, unitId) + pathInPackage;
 }
 
 std::string PackageDownloadAddress(const std::string& zipFile) {
