@@ -176,7 +176,7 @@ void RunningEngine::startUp(const std::string& token, EngineServices& services) 
     PrepareEvaluatorFolder(programFolder_);
     PrepareFfmpegFolder(programFolder_);
 
-    const std::string unitRoot = programFolder_ + "/" + sql::kUnitZipDir;
+    const std::string unitRoot = UnitZipRoot(programFolder_);
     if (IsDirectory(unitRoot)) {
       // Asked whether or not the clock request succeeded. Only an accepted reply deletes
       // packages or moves the stamp, so a failed request loses nothing.

@@ -651,8 +651,8 @@ class RunningEngine {
   bool hitCountLstLibItem(int libItemId);
   bool hitCountLexLibItem(int libItemId);
   bool hitCountGramLibItem(int libItemId);
-  // Whether unit_zip_dl/dlZipPath holds the marker "__ovt__"; false for a path that is empty,
-  // absolute or holds a ".." part.
+  // Whether unit_zip_dl/dlZipPath holds the marker "__ovt__", "\" read as "/"; false for a
+  // path that is empty, absolute or holds a ".." part or a zero byte (UnitZipPath).
   bool isWordExUnitZipFileReady(const std::string& dlZipPathUtf8);
   // JSON lists in the ANSI code page; "[]" when there is nothing or on failure. *LibsInfo: the
   // libraries of the user's grade not yet downloaded; *ItemsInfo: the items of every library

@@ -11,8 +11,8 @@
 #include "core/engine_units.h"
 #include "core/running_engine.h"
 #include "core/text.h"
+#include "core/unit_packages.h"
 #include "core/v8_lists.h"
-#include "db/text_constants.h"
 #include "platform/cef_process_message.h"
 #include "platform/cef_thread.h"
 #include "platform/cef_v8.h"
@@ -27,16 +27,6 @@ constexpr char16_t kUzfDownloadMessage[] = u"JsExt.UzfDownload";
 constexpr char kHandlePrefix[] = "uzf_dl#";
 constexpr char kStatusOk[] = "OVT_OK";
 constexpr char kStatusError[] = "OVT_ERROR";
-
-// The folder a unit's package goes to: dubbing tracks (type 13, id below 0) share one folder,
-// as do the listening (20 to 22) and word-exercise (23) libraries; every other unit has its own.
-std::string UnitPackageFolder(const std::string& programFolder, int unitType, int unitId) {
-  if (unitType == 13 && unitId < 0) return programFolder + "/" + sql::kFilmWavDir;
-  const std::string units = programFolder + "/" + sql::kUnitZipDir;
-  if (unitType >= 20 && unitType <= 22) return units + "/ListenLib";
-  if (unitType == 23) return units + "/WordExLib";
-  return units + "/" + std::to_string(unitType) + "/" + std::to_string(unitId);
-}
 
 // The decimal number a progress status begins with; 0 when there is none or it does not fit.
 int LeadingPercent(const std::string& status) {
@@ -55,7 +45,7 @@ std::string RunningEngine::downloadUnitZipFile(int unitType, int unitId,
                                                CefRefPtr<CefV8Value> callback, int& progress) {
   assert(CurrentlyOn(TID_RENDERER));
   const UnitKey key{unitType, unitId};
-  const std::string folder = UnitPackageFolder(programFolder_, unitType, unitId);
+  const std::string folder = DownloadEntryFolder(programFolder_, unitType, unitId);
   bool isNew = false;
   bool ready = false;
   changeUnitPackages([&](UnitPackageMap& packages) {

@@ -13,6 +13,7 @@
 #include "core/files.h"
 #include "core/jobs.h"
 #include "core/text.h"
+#include "core/unit_packages.h"
 #include "handlers/engine_of.h"
 #include "handlers/library_package.h"
 #include "handlers/message_arguments.h"
@@ -54,24 +55,13 @@ void DeleteIfPresent(const std::string& path) {
   if (core::PathExists(path)) core::DeleteTree(path);
 }
 
-bool IsPlainName(const std::string& name) { return !name.empty() && name != "." && name != ".."; }
+using core::HasMp3Ending;
+using core::IsLibraryKind;
+using core::IsPlainName;
+using core::ZipNameOf;
 
 // A name that stays in its folder: plain and without a separator.
-bool IsBareName(const std::string& name) {
-  return IsPlainName(name) && name.find_first_of("/\\") == std::string::npos;
-}
-
-bool HasMp3Ending(const std::string& name) {
-  return name.size() > 4 &&
-         (name.find(".mp3") != std::string::npos || name.find(".MP3") != std::string::npos);
-}
-
-constexpr char kWordExLibDir[] = "WordExLib";
-
-// The kind folders of the item libraries; no other name may become a folder below unit_zip_dl.
-bool IsLibraryKind(const std::string& kind) {
-  return kind == "ListenLib" || kind == "LexiconLib" || kind == "GrammarLib";
-}
+bool IsBareName(const std::string& name) { return core::IsSingleName(name); }
 
 // The extra text "L,a,b" of the item-library downloads.
 struct LibraryExtra {
@@ -91,17 +81,6 @@ bool SplitLibraryExtra(const std::string& extra, LibraryExtra* out) {
   out->b = std::to_string(std::atoi(pieces[2].c_str()));
   out->third = pieces[2];
   return true;
-}
-
-// The file name of a url less ".zip" at its end: the last four characters go when the name is
-// longer than that and holds ".zip" or ".ZIP" anywhere.
-std::string ZipNameOf(const std::string& url) {
-  std::string name = core::FileNameOfPath(url);
-  if (name.size() > 4 &&
-      (name.find(".zip") != std::string::npos || name.find(".ZIP") != std::string::npos)) {
-    name.resize(name.size() - 4);
-  }
-  return name;
 }
 
 // How a job of a unit type and id lays its file down.
@@ -222,7 +201,7 @@ std::string DownloadLibraryItem(DownloadWork& work, const LibraryExtra& library)
   const std::string name = core::FileNameOfPath(work.url);
   if (!IsPlainName(name) || !IsLibraryKind(library.kind)) return kStatusError;
   const bool audio = work.unitType == 22 || work.unitType == 32;
-  std::string folder = work.programFolder + "/" + sql::kUnitZipDir + "/" + library.kind;
+  std::string folder = core::LibraryKindFolder(work.programFolder, library.kind);
   if (!core::IsDirectory(folder)) return kStatusError;
   for (const std::string& part : {library.a, library.b, std::string(audio ? "mp3" : "")}) {
     if (part.empty()) continue;
@@ -263,7 +242,7 @@ struct PackagePlan {
 // False when the unit type and extra name no safe package folder: such a job is refused before
 // its transfer.
 bool PlanPackage(const DownloadWork& work, PackagePlan* plan) {
-  const std::string zipDl = work.programFolder + "/" + sql::kUnitZipDir;
+  const std::string& programFolder = work.programFolder;
   switch (work.unitType) {
     case 20:
     case 30:
@@ -273,7 +252,7 @@ bool PlanPackage(const DownloadWork& work, PackagePlan* plan) {
           !IsBareName(library.third)) {
         return false;
       }
-      plan->parent = zipDl + "/" + library.kind;
+      plan->parent = core::LibraryKindFolder(programFolder, library.kind);
       plan->name = library.a;
       plan->keepPaths = true;
       plan->convertMp3 = false;
@@ -282,21 +261,20 @@ bool PlanPackage(const DownloadWork& work, PackagePlan* plan) {
       return true;
     }
     case 23:
-      plan->parent =
-          zipDl + "/" + kWordExLibDir + "/" + std::to_string(std::atoi(work.extra.c_str()));
+      plan->parent = core::WordExBookFolder(programFolder, std::atoi(work.extra.c_str()));
       plan->name = ZipNameOf(work.url);
       plan->keepPaths = true;
       plan->recursiveMp3 = true;
       plan->wordExTemplate = true;
       return IsBareName(plan->name);
     case 53:
-      plan->parent = zipDl + "/" + sql::kActivityResDir;
+      plan->parent = core::ActivityResRoot(programFolder);
       plan->name = ZipNameOf(work.url);
       return IsBareName(plan->name);
     default:
       break;
   }
-  plan->parent = zipDl + "/" + std::to_string(work.unitType);
+  plan->parent = core::UnitTypeFolder(programFolder, work.unitType);
   plan->name = std::to_string(work.unitId);
   switch (work.unitType) {
     case 4:

@@ -20,6 +20,7 @@
 #include "core/files.h"
 #include "core/running_engine.h"
 #include "core/text.h"
+#include "core/unit_packages.h"
 #include "handlers/engine_of.h"
 #include "handlers/message_arguments.h"
 #include "platform/cef_thread.h"
@@ -115,17 +116,32 @@ constexpr double kGoodPhoneShareFloor = 0.3;
 // A word verdict above this marks a wrong word.
 constexpr int kWrongWordVerdict = 50;
 
-// What one scoring request names. The exercise file is found at the program folder, folder,
-// pageFolder (when not empty) and exerciseFile joined with "/"; the page chose pageFolder and
-// exerciseFile, so both must stay inside the folder they are joined to.
+// What one scoring request names. The exercise file lies in the package of (unitType, unitId),
+// in the contest resource folder named resource, or below the program folder itself; the page
+// chose resource and exerciseFile, so both are held to the folder they name.
 struct ScoringRequest {
+  enum class Folder { kUnitPackage, kContestResource, kProgram };
   std::string recordingId;
-  std::string folder;
-  std::string pageFolder;
+  Folder folder = Folder::kProgram;
+  int unitType = 0;
+  int unitId = 0;
+  std::string resource;
   std::string exerciseFile;
   int item = 0;
   bool wordList = false;  // the Plus requests: the words-passed rule and the word list
 };
+
+// The path of the request's exercise file; "" when its resource folder is not one folder name
+// or its exercise file would lead out of the folder.
+std::string ExercisePath(const std::string& programFolder, const ScoringRequest& request) {
+  std::string folder = programFolder;
+  if (request.folder == ScoringRequest::Folder::kUnitPackage) {
+    folder = core::UnitPackageFolder(programFolder, request.unitType, request.unitId);
+  } else if (request.folder == ScoringRequest::Folder::kContestResource) {
+    folder = core::ActivityResFolder(programFolder, request.resource);
+  }
+  return core::PackageFilePath(folder, request.exerciseFile);
+}
 
 struct ScoringParameters {
   float phoneThreshold = kDefaultThreshold;
@@ -219,23 +235,18 @@ std::vector<std::string> ScoreRecording(core::RunningEngine& engine,
                                         const ScoringRequest& request) {
   std::vector<std::string> texts(request.wordList ? 2 : 1);
   // Checked before anything starts: the page's texts become file names.
-  if (!core::IsUuidText(request.recordingId) || !core::StaysInside(request.exerciseFile) ||
-      (!request.pageFolder.empty() && !core::StaysInside(request.pageFolder))) {
-    return texts;
-  }
+  const std::string folder = engine.getProgramFolder();
+  const std::string exercise = ExercisePath(folder, request);
+  if (!core::IsUuidText(request.recordingId) || exercise.empty()) return texts;
   // From the engine start to the last word result, no other caller may use the engine; the
   // items are cleared when the session ends, also after an exception.
   EngineSession session;
   if (!EnsureEvalEngineStarted(engine, kEngineStartWait)) return texts;
   const ScoringEngineCalls& eval = ScoringEngineCallsInUse();
   try {
-    const std::string folder = engine.getProgramFolder();
     std::vector<int16_t> samples =
         ReadFirstChannel(folder + "/" + sql::kTempDir + "/" + request.recordingId + ".wav");
-    std::string exercise = folder + "/";
-    if (!request.folder.empty()) exercise += request.folder + "/";
-    if (!request.pageFolder.empty()) exercise += request.pageFolder + "/";
-    eval.loadExercise(exercise + request.exerciseFile);
+    eval.loadExercise(exercise);
     const std::string itemText = eval.itemText(request.item);
     const int words = eval.wordCount(request.item);
     const ScoringParameters parameters = ChooseParameters(engine, itemText, words);
@@ -263,8 +274,9 @@ std::vector<std::string> ScoreRecording(core::RunningEngine& engine,
 ScoringRequest UnitRequest(const CefListValue& arguments, bool wordList) {
   ScoringRequest request;
   request.recordingId = core::WideToAnsi(arguments.GetString(0));
-  request.folder = std::string(sql::kUnitZipDir) + "/" + std::to_string(arguments.GetInt(2)) + "/" +
-                   std::to_string(arguments.GetInt(1));
+  request.folder = ScoringRequest::Folder::kUnitPackage;
+  request.unitType = arguments.GetInt(2);
+  request.unitId = arguments.GetInt(1);
   request.exerciseFile = core::WideToAnsi(arguments.GetString(3));
   request.item = arguments.GetInt(4);
   request.wordList = wordList;
@@ -351,8 +363,8 @@ void SpeechEvalHandler::onSpeechEvalPlusActivity(CefRefPtr<CefClient> client,
                 [](const CefListValue& arguments, bool wordList) {
                   ScoringRequest request;
                   request.recordingId = core::WideToAnsi(arguments.GetString(0));
-                  request.folder = std::string(sql::kUnitZipDir) + "/" + sql::kActivityResDir;
-                  request.pageFolder = core::WideToAnsi(arguments.GetString(1));
+                  request.folder = ScoringRequest::Folder::kContestResource;
+                  request.resource = core::WideToAnsi(arguments.GetString(1));
                   request.exerciseFile = core::WideToAnsi(arguments.GetString(2));
                   request.item = arguments.GetInt(3);
                   request.wordList = wordList;

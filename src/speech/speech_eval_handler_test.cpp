@@ -421,6 +421,8 @@ TEST_F(SpeechEvalHandlerTest, EachScoringGroupScoresTheFirstChannelAgainstItsExe
        "unit_zip_dl/AcitivityRes/act/ex.dat",
        1},
       {u"JsExt.SpeechEvalCustom#5", {id, 5, 6, u"custom/ex.dat", 4}, "custom/ex.dat", 4},
+      // A page may spell the exercise's folder with "\".
+      {u"JsExt.SpeechEval#6", {id, 7, 1, u"sub\\ex.dat", 2}, "unit_zip_dl/1/7/sub/ex.dat", 2},
   };
   size_t seen = 0;
   for (const Case& c : cases) {
@@ -643,6 +645,8 @@ TEST_F(SpeechEvalHandlerTest, IdsAndPathsThatLeaveTheirFolderAreRefused) {
        u"JsExt.SpeechEvalPlusActivity",
        {id, u"../../unit_zip_dl/3/12", u"ex.dat", 0}},
       {"absolute activity", u"JsExt.SpeechEvalPlusActivity", {id, u"/tmp", u"ex.dat", 0}},
+      {"activity of two folders", u"JsExt.SpeechEvalPlusActivity", {id, u"a/act", u"ex.dat", 0}},
+      {"activity of no folder", u"JsExt.SpeechEvalPlusActivity", {id, u"", u"ex.dat", 0}},
       {"activity exercise climbing out",
        u"JsExt.SpeechEvalPlusActivity",
        {id, u"act", u"../ex.dat", 0}},
