@@ -3,7 +3,6 @@
 #include "core/files.h"
 #include "core/running_engine.h"
 #include "core/text.h"
-#include "core/unit_packages.h"
 #include "db/text_constants.h"
 #include "pages/base/page_context.h"
 #include "pages/tmpl/template.h"
