@@ -192,18 +192,30 @@ float MapScore(float score, const std::string& formula) {
   }
 }
 
-// The first channel of the WAV file at path; empty when it cannot be opened or holds no frame.
-std::vector<int16_t> ReadFirstChannel(const std::string& path) {
+// A recording as the saver writes it: 16000 samples a second of 16-bit PCM in one channel, or in
+// two of which the first is scored.
+bool IsRecordingFormat(const SF_INFO& info) {
+  return info.samplerate == kRecordingRate &&
+         (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 && info.channels >= 1 &&
+         info.channels <= kRecordingChannels;
+}
+
+// Reads the first channel of the recording at path into *samples: empty when the file cannot be
+// opened or holds no frame. False when it opens but is not in the recording format, whose
+// samples scored as 16 kHz would give a score for speech at another speed.
+bool ReadFirstChannel(const std::string& path, std::vector<int16_t>* samples) {
+  samples->clear();
   SF_INFO info{};
   std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> file(sf_open(path.c_str(), SFM_READ, &info),
                                                    &sf_close);
-  if (file == nullptr) return {};
+  if (file == nullptr) return true;
+  if (!IsRecordingFormat(info)) return false;
   const auto channels = static_cast<size_t>(info.channels);
   std::vector<int16_t> frames(static_cast<size_t>(info.frames) * channels);
   const sf_count_t read = sf_readf_short(file.get(), frames.data(), info.frames);
-  std::vector<int16_t> samples(static_cast<size_t>(read));
-  for (size_t k = 0; k < samples.size(); ++k) samples[k] = frames[k * channels];
-  return samples;
+  samples->resize(static_cast<size_t>(read));
+  for (size_t k = 0; k < samples->size(); ++k) (*samples)[k] = frames[k * channels];
+  return true;
 }
 
 // One value per word the item declares (words), joined by ",": the word's mean score, or 0 for
@@ -229,8 +241,9 @@ std::string WordList(const ScoringEngineCalls& eval, int words, float score) {
 }
 
 // The answer texts of request: the score text and, for the Plus requests, the word list. ""
-// (and "") when the request names a recording or an exercise file that it may not, or the
-// engine cannot be started; "0.0" for a recording without samples or when scoring fails.
+// (and "") when the request names a recording or an exercise file that it may not, the recording
+// is not in the recording format, or the engine cannot be started; "0.0" for a recording without
+// samples or when reading or scoring fails.
 std::vector<std::string> ScoreRecording(core::RunningEngine& engine,
                                         const ScoringRequest& request) {
   std::vector<std::string> texts(request.wordList ? 2 : 1);
@@ -238,14 +251,22 @@ std::vector<std::string> ScoreRecording(core::RunningEngine& engine,
   const std::string folder = engine.getProgramFolder();
   const std::string exercise = ExercisePath(folder, request);
   if (!core::IsUuidText(request.recordingId) || exercise.empty()) return texts;
+  std::vector<int16_t> samples;
+  try {
+    if (!ReadFirstChannel(folder + "/" + sql::kTempDir + "/" + request.recordingId + ".wav",
+                          &samples)) {
+      return texts;
+    }
+  } catch (const std::exception&) {
+    texts[0] = "0.0";
+    return texts;
+  }
   // From the engine start to the last word result, no other caller may use the engine; the
   // items are cleared when the session ends, also after an exception.
   EngineSession session;
   if (!EnsureEvalEngineStarted(engine, kEngineStartWait)) return texts;
   const ScoringEngineCalls& eval = ScoringEngineCallsInUse();
   try {
-    std::vector<int16_t> samples =
-        ReadFirstChannel(folder + "/" + sql::kTempDir + "/" + request.recordingId + ".wav");
     eval.loadExercise(exercise);
     const std::string itemText = eval.itemText(request.item);
     const int words = eval.wordCount(request.item);
