@@ -1,8 +1,7 @@
 #include "handlers/wav_upload_handler.h"
 
-#include <rapidjson/document.h>
-
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -21,6 +20,7 @@
 #include "handlers/message_arguments.h"
 #include "platform/object_storage.h"
 #include "webapi/api_request.h"
+#include "webapi/json_reply.h"
 
 namespace handlers {
 
@@ -91,11 +91,13 @@ void WriteOutcomeRow(core::RunningEngine& engine, int uploadId, const std::strin
   }
 }
 
-// The value of the leading decimal digits of text; 0 when there are none.
+// The value of the leading decimal digits of text; 0 when there are none or when they do not
+// fit an int (no user id has that many digits).
 int LeadingNumber(const std::string& text) {
   int value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') break;
+    if (value > (INT_MAX - (c - '0')) / 10) return 0;
     value = value * 10 + (c - '0');
   }
   return value;
@@ -164,14 +166,9 @@ std::string PutToStorage(core::RunningEngine& engine, const UploadWork& work) {
   return kStatusOk;
 }
 
-// True for a reply that is a JSON object whose member "result" is the boolean true.
-bool IsAcceptedReply(const std::string& reply) {
-  rapidjson::Document document;
-  document.Parse(reply.c_str(), reply.size());
-  if (document.HasParseError() || !document.IsObject()) return false;
-  auto result = document.FindMember("result");
-  return result != document.MemberEnd() && result->value.IsTrue();
-}
+// True for a reply that is a JSON object whose member "result" is the boolean true; parsed
+// within the bounds of every reply.
+bool IsAcceptedReply(const std::string& reply) { return webapi::JsonReply().isResultOk(reply); }
 
 std::string PostForm(core::RunningEngine& engine, const UploadWork& work) {
   CURL* curl = engine.acquireUploadCurlHandle();
