@@ -47,8 +47,11 @@ TEST(PackageStagingTest, StartUpRemovesStagingFoldersOnlyWherePackagesAreSwapped
   testsupport::TempDir root;
   const std::string uuid = kUuidA;
   const std::vector<std::string> gone = {
-      "3/.new-" + uuid + "-12",  "3/.old-" + uuid,     "ListenLib/.new-" + uuid + "-5",
-      "AcitivityRes/.new-" + uuid, "WordExLib/12/.new-" + uuid + "-U1",
+      "3/.new-" + uuid + "-12",
+      "3/.old-" + uuid,
+      "ListenLib/.new-" + uuid + "-5",
+      "AcitivityRes/.new-" + uuid,
+      "WordExLib/12/.new-" + uuid + "-U1",
   };
   const std::vector<std::string> kept = {
       "3/12/list.xml",

@@ -238,9 +238,9 @@ TEST_F(SyncHandlerTest, ADeeplyNestedPageIsRefusedAndTheNextSyncWorks) {
   serveList("tasklist", 1);
   sendFromPage("JsExt.SyncTaskList");
   EXPECT_EQ(userRows("select taskId as x from ovt_tasklist"), "10");
-  EXPECT_EQ(answerTexts(), (std::vector<std::string>{"JsExt.SyncTaskList [false]",
-                                                     "JsExt.SyncTaskList [false]",
-                                                     "JsExt.SyncTaskList [true]"}));
+  EXPECT_EQ(answerTexts(),
+            (std::vector<std::string>{"JsExt.SyncTaskList [false]", "JsExt.SyncTaskList [false]",
+                                      "JsExt.SyncTaskList [true]"}));
 }
 
 TEST_F(SyncHandlerTest, EvaluationFollowsThePageCountOfTheLatestReply) {

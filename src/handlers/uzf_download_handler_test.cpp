@@ -5,7 +5,6 @@
 #include "handlers/uzf_download_handler.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 

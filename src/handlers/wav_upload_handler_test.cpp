@@ -316,8 +316,8 @@ TEST_F(WavUploadTest, FormPostSendsTheItemsUserIdWithinAnInt) {
     const char* sent;
   };
   const std::vector<UserIdCase> cases = {
-      {"42", "42"}, {"42x", "42"}, {"2147483647", "2147483647"}, {"2147483648", "0"},
-      {"99999999999", "0"}, {"", "0"}};
+      {"42", "42"},        {"42x", "42"},        {"2147483647", "2147483647"},
+      {"2147483648", "0"}, {"99999999999", "0"}, {"", "0"}};
   for (const UserIdCase& c : cases) {
     SCOPED_TRACE(c.field);
     const std::string item = std::string(kWavUuid) + "@" + c.field + "@a@r1@c@d@e";

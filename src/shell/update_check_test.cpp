@@ -169,13 +169,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {1, 2},
                   false,
                   false},
-        CheckCase{"DeeplyNestedGzip",
-                  {Reply::gzipEncoded(testsupport::NestedArrays(150000)),
-                   Version("v1.2", kFeed, 0)},
-                  2,
-                  {1, 2},
-                  true,
-                  true}),
+        CheckCase{
+            "DeeplyNestedGzip",
+            {Reply::gzipEncoded(testsupport::NestedArrays(150000)), Version("v1.2", kFeed, 0)},
+            2,
+            {1, 2},
+            true,
+            true}),
     testsupport::CaseName<CheckCase>);
 
 TEST_F(VersionCheckTest, OfflineAsksNothingAndDoesNotPause) {

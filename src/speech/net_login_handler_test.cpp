@@ -55,13 +55,13 @@ class NetLoginHandlerTest : public testsupport::HandlerFixture {
   // each request.
   void serveLogin(const std::string& body, bool gzip = false) {
     for (const char* action : {"checkUserLogin", "checkTeacherLogin"}) {
-      server_.route("GET", std::string("/index.do?action=") + action,
-                    [body, gzip](const RecordedRequest& r) {
-                      const std::string check = core::DesEncryptHex(r.queryValue("MACHINEID") +
-                                                                    "@" + r.queryValue("UUID"));
-                      const std::string text = core::ReplaceAll(body, "<CHECK>", check);
-                      return gzip ? Reply::gzipEncoded(text) : Reply::json(text);
-                    });
+      server_.route(
+          "GET", std::string("/index.do?action=") + action, [body, gzip](const RecordedRequest& r) {
+            const std::string check =
+                core::DesEncryptHex(r.queryValue("MACHINEID") + "@" + r.queryValue("UUID"));
+            const std::string text = core::ReplaceAll(body, "<CHECK>", check);
+            return gzip ? Reply::gzipEncoded(text) : Reply::json(text);
+          });
     }
   }
 
