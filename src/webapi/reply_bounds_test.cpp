@@ -144,7 +144,7 @@ int SendBombInChild(const BombCase& c, const std::string& gzip) {
 // instead of taking the machine's memory.
 TEST(ReplyBoundsTest, ASmallGzipBombIsRefusedWithinAFewHundredMegabytes) {
   constexpr size_t kLevels = size_t{128} << 20;
-  constexpr long kPeakLimitKb = 200 * 1024;
+  [[maybe_unused]] constexpr long kPeakLimitKb = 200 * 1024;
   const std::string gzip = testsupport::GzipRuns({{'[', kLevels}, {']', kLevels}});
   ASSERT_LT(gzip.size(), 300u * 1024);
   const std::vector<BombCase> cases = {
