@@ -92,7 +92,8 @@ class RunningEngine {
   // emptied; the general curl pool is made; the server clock is asked for up to 3 times, the
   // first accepted answer setting the online flag (else the program starts offline); the
   // evaluator's and the video tool's folders are cleaned; when "unit_zip_dl" exists, the
-  // packages of units the server reports changed since the stored zip-log stamp are deleted
+  // staging folders of interrupted package installs are deleted, the packages of units the
+  // server reports changed since the stored zip-log stamp are deleted
   // and the complete packages are entered as ready (else the folder is created); the four
   // worker groups are made; the file-type detector is opened. A failing step never stops the
   // start. services must stay alive until shutDown() has returned. With an empty program
@@ -347,7 +348,8 @@ class RunningEngine {
   // Increments the request counter and answers the new value (1 for the first call).
   int nextRequestSerial();
   // Learns the server clock: a value above 0 is stored with the local time of the call when
-  // none is stored yet; any later value, and any value of 0 or below, changes nothing.
+  // none is stored yet; any later value, any value of 0 or below and any value after the last
+  // second of the year 9999 (beyond every 14-digit time stamp) change nothing.
   void setServerTime(int64_t seconds);
   // The server clock in seconds since 1970: the local clock moved by the learned offset, or
   // the local clock while none was learned.

@@ -12,6 +12,7 @@
 #include "core/file_transfer.h"
 #include "core/files.h"
 #include "core/jobs.h"
+#include "core/package_staging.h"
 #include "core/text.h"
 #include "core/unit_packages.h"
 #include "handlers/engine_of.h"
@@ -300,7 +301,8 @@ bool PlanPackage(const DownloadWork& work, PackagePlan* plan) {
 }
 
 // Converts the MP3 files of folder to WAV files beside them and deletes the MP3s; a word
-// exercise gets its template copied in after the listing, so the template's MP3s stay.
+// exercise gets its template copied in after the listing, so the template's MP3s stay. An MP3
+// that does not decode is kept, so the unit keeps its audio in one form.
 void ConvertPackage(core::RunningEngine& engine, const PackagePlan& plan,
                     const std::string& folder) {
   std::vector<std::string> names;
@@ -311,49 +313,40 @@ void ConvertPackage(core::RunningEngine& engine, const PackagePlan& plan,
   for (const std::string& name : names) {
     const std::string mp3 = folder + "/" + name + ".mp3";
     if (!core::PathExists(mp3)) continue;
-    engine.decodeMp3ToWav(mp3, folder + "/" + name + ".wav");
-    DeleteIfPresent(mp3);
+    if (engine.decodeMp3ToWav(mp3, folder + "/" + name + ".wav") == 0) DeleteIfPresent(mp3);
   }
 }
 
-// Unpacks, converts and marks the package in a staging sibling of its folder and swaps it in
-// only then, so a corrupt or failed download keeps the installed package.
-std::string InstallPackage(DownloadWork& work, const PackagePlan& plan,
-                           const std::string& archive) {
-  std::error_code ec;
-  std::filesystem::create_directories(plan.parent, ec);
-  // Names that the start-up scan, which reads folder names as unit ids, never takes for one.
-  const std::string staging = plan.parent + "/.new-" + work.uuid;
-  const std::string replaced = plan.parent + "/.old-" + work.uuid;
-  const std::string folder = plan.parent + "/" + plan.name;
-  if (!MakeFolder(staging)) return kStatusError;
-  bool ready = (plan.keepPaths ? core::ExtractZipToFolder(archive, staging)
-                               : core::ExtractZipFlat(archive, staging)) == 0;
-  const std::string staged = plan.ownFolderInArchive ? staging + "/" + plan.name : staging;
+// Unpacks, converts and marks the package in a staging folder beside its folder and swaps it
+// in only then, so a corrupt or failed download, or a process that dies at any moment, keeps
+// the installed package.
+bool StageAndSwap(DownloadWork& work, const PackagePlan& plan, const std::string& archive) {
+  core::PackageStaging staging(plan.parent, plan.name, work.uuid);
+  if (!staging.created()) return false;
+  bool ready = (plan.keepPaths ? core::ExtractZipToFolder(archive, staging.path())
+                               : core::ExtractZipFlat(archive, staging.path())) == 0;
+  const std::string staged =
+      plan.ownFolderInArchive ? staging.path() + "/" + plan.name : staging.path();
   if (ready) ready = MakeFolder(staged);
   if (ready) {
     if (plan.convertMp3) ConvertPackage(work.engine, plan, staged);
     std::FILE* marker = std::fopen((staged + "/" + sql::kUnitReadyMarker).c_str(), "wb");
     ready = marker != nullptr && std::fclose(marker) == 0;
   }
-  if (ready && core::PathExists(folder)) {
-    std::filesystem::rename(folder, replaced, ec);
-    ready = !ec;
-  }
-  if (ready) {
-    std::filesystem::rename(staged, folder, ec);
-    if (ec) {
-      std::filesystem::rename(replaced, folder, ec);
-      ready = false;
-    }
-  }
+  if (ready) ready = staging.swapIn(staged);
   // What the archive holds beside its own unit folder joins the type folder file by file.
-  if (ready && plan.ownFolderInArchive) core::CopyTree(staging, plan.parent);
-  DeleteIfPresent(staging);
-  DeleteIfPresent(replaced);
-  if (!ready) return kStatusError;
+  if (ready && plan.ownFolderInArchive) core::CopyTree(staging.path(), plan.parent);
+  return ready;
+}
+
+std::string InstallPackage(DownloadWork& work, const PackagePlan& plan,
+                           const std::string& archive) {
+  std::error_code ec;
+  std::filesystem::create_directories(plan.parent, ec);
+  if (!StageAndSwap(work, plan, archive)) return kStatusError;
   if (!plan.library.empty()) {
-    return ImportLibraryPackage(work.engine, plan.library, folder + "/" + plan.libraryXml);
+    return ImportLibraryPackage(work.engine, plan.library,
+                                plan.parent + "/" + plan.name + "/" + plan.libraryXml);
   }
   return kStatusOk;
 }

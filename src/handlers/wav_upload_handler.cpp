@@ -1,9 +1,8 @@
 #include "handlers/wav_upload_handler.h"
 
-#include <rapidjson/document.h>
-
 #include <cassert>
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -23,7 +22,9 @@
 #include "handlers/engine_of.h"
 #include "handlers/message_arguments.h"
 #include "platform/object_storage.h"
+#include "platform/transfer_limits.h"
 #include "webapi/api_request.h"
+#include "webapi/json_reply.h"
 
 namespace handlers {
 
@@ -98,11 +99,13 @@ void WriteOutcomeRow(const UploadRow& target, const std::string& status) {
   }
 }
 
-// The value of the leading decimal digits of text; 0 when there are none.
+// The value of the leading decimal digits of text; 0 when there are none or when they do not
+// fit an int (no user id has that many digits).
 int LeadingNumber(const std::string& text) {
   int value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') break;
+    if (value > (INT_MAX - (c - '0')) / 10) return 0;
     value = value * 10 + (c - '0');
   }
   return value;
@@ -172,14 +175,9 @@ std::string PutToStorage(core::RunningEngine& engine, const UploadWork& work,
   return kStatusOk;
 }
 
-// True for a reply that is a JSON object whose member "result" is the boolean true.
-bool IsAcceptedReply(const std::string& reply) {
-  rapidjson::Document document;
-  document.Parse(reply.c_str(), reply.size());
-  if (document.HasParseError() || !document.IsObject()) return false;
-  auto result = document.FindMember("result");
-  return result != document.MemberEnd() && result->value.IsTrue();
-}
+// True for a reply that is a JSON object whose member "result" is the boolean true; parsed
+// within the bounds of every reply.
+bool IsAcceptedReply(const std::string& reply) { return webapi::JsonReply().isResultOk(reply); }
 
 std::string PostForm(core::RunningEngine& engine, const UploadWork& work, const UploadRow& row) {
   CURL* curl = engine.acquireUploadCurlHandle();
@@ -211,6 +209,7 @@ std::string PostForm(core::RunningEngine& engine, const UploadWork& work, const 
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &context);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    platform::LimitToWebProtocols(curl);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, webapi::AppendToReplyBuffer);

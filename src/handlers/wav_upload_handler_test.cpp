@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -370,6 +371,46 @@ TEST_F(WavUploadTest, AStalledFormPostEndsInAnError) {
   EXPECT_EQ(rowStatus(), "0");
   EXPECT_TRUE(core::PathExists(
       programFolder_.file(std::string("task_wav_up/") + kWavUuid + "/" + item + ".mp3")));
+}
+
+// A storage service that takes the whole body and never answers: the put ends once it has
+// stalled for the cut-off, and the row is left for the next try.
+TEST_F(WavUploadTest, AStoragePutThatIsNeverAnsweredEndsInAnError) {
+  const std::string item = recordingItem();
+  engine_.setOssInfo("key-id", "test-secret", "bucket", "");
+  const long stall = core::TransferStallSeconds();
+  core::SetTransferStallSeconds(1);
+  server_.route("PUT", "/bucket/" + std::string(kWavUuid) + "%4042%40a%40r1%40c%40d%40e.mp3",
+                Reply::text("", 200).withDelay(std::chrono::seconds(60)));
+  testing::internal::CaptureStderr();
+  const std::string answer = WavStatusOf(upload(item));
+  const std::string log = testing::internal::GetCapturedStderr();
+  core::SetTransferStallSeconds(stall);
+  EXPECT_EQ(answer, "OVT_ERROR");
+  EXPECT_EQ(rowStatus(), "0");
+  EXPECT_NE(log.find(core::Utf8ToAnsi("上传失败 id:7")), std::string::npos) << log;
+  EXPECT_EQ(server_.lastRequest().body.size(), 5000u);
+}
+
+// The user id of an item is sent as its leading digits; digits beyond an int send 0.
+TEST_F(WavUploadTest, FormPostSendsTheItemsUserIdWithinAnInt) {
+  engine_.setOssInfo("", "", "", "");
+  server_.route("POST", "/index.do?action=sendData", Reply::json(R"({"result":true})"));
+  struct UserIdCase {
+    const char* field;
+    const char* sent;
+  };
+  const std::vector<UserIdCase> cases = {
+      {"42", "42"},        {"42x", "42"},        {"2147483647", "2147483647"},
+      {"2147483648", "0"}, {"99999999999", "0"}, {"", "0"}};
+  for (const UserIdCase& c : cases) {
+    SCOPED_TRACE(c.field);
+    const std::string item = std::string(kWavUuid) + "@" + c.field + "@a@r1@c@d@e";
+    programFolder_.write(std::string("task_wav_up/") + kWavUuid + "/" + item + ".mp3", "m");
+    EXPECT_EQ(WavStatusOf(upload(item)), "OVT_OK");
+    ASSERT_FALSE(server_.lastRequest().parts.empty());
+    EXPECT_EQ(server_.lastRequest().parts[0].content, c.sent);
+  }
 }
 
 // A progress row the database refuses: the form post goes on, the storage put stops.
