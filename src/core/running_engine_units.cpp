@@ -31,30 +31,6 @@
 namespace core {
 namespace {
 
-// --- JSON members, read without touching a member of another type.
-
-const rapidjson::Value* Member(const rapidjson::Value& object, const char* name) {
-  if (!object.IsObject()) return nullptr;
-  auto it = object.FindMember(name);
-  return it == object.MemberEnd() ? nullptr : &it->value;
-}
-
-// False, leaving out untouched, unless object holds name as an integer that fits int.
-bool ReadIntMember(const rapidjson::Value& object, const char* name, int& out) {
-  const rapidjson::Value* member = Member(object, name);
-  if (member == nullptr || !member->IsInt()) return false;
-  out = member->GetInt();
-  return true;
-}
-
-// The string member name converted to the ANSI code page; false unless it is a string.
-bool ReadAnsiMember(const rapidjson::Value& object, const char* name, std::string& out) {
-  const rapidjson::Value* member = Member(object, name);
-  if (member == nullptr || !member->IsString()) return false;
-  out = Utf8ToAnsi(std::string(member->GetString(), member->GetStringLength()));
-  return true;
-}
-
 // --- Catalogue columns.
 
 // The column's text converted to the ANSI code page; empty for NULL or a missing column.
@@ -136,8 +112,8 @@ void AddJsonUnits(const std::string& json, UnitRows rows, UnitContentMap& conten
       AddJsonUnit(element, contents);
       continue;
     }
-    const rapidjson::Value* units = Member(element, "unitList");
-    if (units == nullptr || !units->IsArray()) continue;
+    const rapidjson::Value* units = ArrayMember(element, "unitList");
+    if (units == nullptr) continue;
     for (const rapidjson::Value& unit : units->GetArray()) AddJsonUnit(unit, contents);
   }
 }

@@ -4,6 +4,8 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
+#include "core/json_text.h"
+
 namespace webapi {
 namespace {
 
@@ -65,13 +67,6 @@ struct BoundedParse {
   }
 };
 
-// The member `name` of `object`, or nullptr when `object` is no object or lacks it.
-const rapidjson::Value* Member(const rapidjson::Value& object, const char* name) {
-  if (!object.IsObject()) return nullptr;
-  auto it = object.FindMember(name);
-  return it == object.MemberEnd() ? nullptr : &it->value;
-}
-
 }  // namespace
 
 bool ParseBoundedJson(const std::string& text, rapidjson::Document& document) {
@@ -106,43 +101,33 @@ bool JsonReply::isCodeOk(const std::string& text) {
 }
 
 bool ReadString(const rapidjson::Value& object, const char* name, std::string& out) {
-  const rapidjson::Value* member = Member(object, name);
-  if (member == nullptr || !member->IsString()) return false;
-  out.assign(member->GetString(), member->GetStringLength());
-  return true;
+  return core::ReadUtf8Member(object, name, out);
 }
 
 bool ReadInt(const rapidjson::Value& object, const char* name, int& out) {
-  const rapidjson::Value* member = Member(object, name);
-  if (member == nullptr || !member->IsInt()) return false;
-  out = member->GetInt();
-  return true;
+  return core::ReadIntMember(object, name, out);
 }
 
 bool ReadInt64(const rapidjson::Value& object, const char* name, int64_t& out) {
-  const rapidjson::Value* member = Member(object, name);
+  const rapidjson::Value* member = core::Member(object, name);
   if (member == nullptr || !member->IsInt64()) return false;
   out = member->GetInt64();
   return true;
 }
 
 bool ReadNumber(const rapidjson::Value& object, const char* name, double& out) {
-  const rapidjson::Value* member = Member(object, name);
-  if (member == nullptr || !member->IsNumber()) return false;
-  out = member->GetDouble();
-  return true;
+  return core::ReadDoubleMember(object, name, out);
 }
 
 bool ReadBool(const rapidjson::Value& object, const char* name, bool& out) {
-  const rapidjson::Value* member = Member(object, name);
+  const rapidjson::Value* member = core::Member(object, name);
   if (member == nullptr || !member->IsBool()) return false;
   out = member->GetBool();
   return true;
 }
 
 const rapidjson::Value* ArrayMember(const rapidjson::Value& object, const char* name) {
-  const rapidjson::Value* member = Member(object, name);
-  return member != nullptr && member->IsArray() ? member : nullptr;
+  return core::ArrayMember(object, name);
 }
 
 }  // namespace webapi
