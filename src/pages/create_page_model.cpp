@@ -5,6 +5,8 @@
 #include "pages/contest/placeholder_pages.h"
 #include "pages/exams/placeholder_pages.h"
 #include "pages/placeholder_pages.h"
+#include "pages/training/book_chooser_pages.h"
+#include "pages/training/material_chooser_pages.h"
 #include "pages/training/placeholder_pages.h"
 
 namespace pages {

@@ -15,6 +15,8 @@
 #include "pages/exams/placeholder_pages.h"
 #include "pages/placeholder_pages.h"
 #include "pages/tmpl/template.h"
+#include "pages/training/book_chooser_pages.h"
+#include "pages/training/material_chooser_pages.h"
 #include "pages/training/placeholder_pages.h"
 #include "tests/support/page_fixture.h"
 
