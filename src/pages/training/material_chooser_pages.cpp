@@ -2,21 +2,18 @@
 
 #include "core/grades.h"
 #include "core/running_engine.h"
-#include "db/table.h"
 #include "pages/base/cached_pictures.h"
 #include "pages/base/page_request.h"
 #include "pages/tmpl/template.h"
-#include "pages/training/book_offers.h"
+#include "pages/training/book_lists.h"
 
 namespace pages {
 namespace {
 
-// What a material panel lists: the books of one catalogue that the page's condition selects and
-// its offer holds, each with its cover from one picture folder.
+// What a material panel lists, and how: each book with its cover from one picture folder.
 struct MaterialPanel {
-  BookCatalogue catalogue;
+  BookList books;
   bool gradeCell;  // each row carries the book's GRADE_NAME
-  OfferedBooks offered;
   PictureFolder covers;
 };
 
@@ -43,31 +40,14 @@ std::string GradeTabName(int stageId, int gradeId, const std::string& userGradeN
   return userGradeName;
 }
 
-// Fills BOOK_INFO with the panel's books that where (UTF-8) selects and answers the page; the
-// empty text when a read the panel depends on fails. BOOK_INFO stays unset when nobody is
-// logged in.
+// The panel of the books that where (UTF-8) selects (RenderBookList).
 std::string RenderMaterialPanel(PageRequest& request, const MaterialPanel& panel,
                                 const std::string& where) {
-  const std::optional<BookOffer> offer = BookOffer::read(request, panel.offered);
-  if (!offer) return "";
-  const DbRead read = request.readUser([&](sql::Handle db) {
-    sql::Table books(db, panel.catalogue.table, panel.catalogue.definition);
-    books.open(where);
-    tmpl::Rows rows;
-    for (const PageRow& book : request.rows(books)) {
-      const int bookId = book.int32("bookId");
-      if (!offer->offers(bookId)) continue;
-      tmpl::Row row;
-      row["BOOK_ID"] = bookId;
-      row["BOOK_NAME"] = book.text("bookName");
-      if (panel.gradeCell) row["GRADE_NAME"] = book.text("gradeName");
-      SetPictureCells(row, "BOOK", DescribeCachedPicture(panel.covers, book.text("picurl")));
-      rows.push_back(row);
-    }
-    request.param("BOOK_INFO") = rows;
+  return RenderBookList(request, panel.books, where, [&](const PageRow& book, tmpl::Row& row) {
+    row["BOOK_NAME"] = book.text("bookName");
+    if (panel.gradeCell) row["GRADE_NAME"] = book.text("gradeName");
+    SetPictureCells(row, "BOOK", DescribeCachedPicture(panel.covers, book.text("picurl")));
   });
-  if (read == DbRead::kFailed) return "";
-  return request.output();
 }
 
 // A textbook panel: the books of the grade tab the query selects.
@@ -80,7 +60,7 @@ std::string RenderTextbookPanel(const PageModel& page, const std::string& query,
   // Without a grade every book not deleted is listed.
   const std::string where =
       gradeName.empty() ? "isDel <> 1" : GradeBooksCondition(request, gradeName);
-  return RenderMaterialPanel(request, {kTextbookCatalogue, true, offered, covers}, where);
+  return RenderMaterialPanel(request, {{kTextbookCatalogue, offered}, true, covers}, where);
 }
 
 }  // namespace
