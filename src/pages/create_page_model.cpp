@@ -7,6 +7,8 @@
 #include "pages/homework_grid_pages.h"
 #include "pages/homework_loop_pages.h"
 #include "pages/placeholder_pages.h"
+#include "pages/training/book_chooser_pages.h"
+#include "pages/training/material_chooser_pages.h"
 #include "pages/training/placeholder_pages.h"
 
 namespace pages {

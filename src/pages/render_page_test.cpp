@@ -17,6 +17,8 @@
 #include "pages/homework_loop_pages.h"
 #include "pages/placeholder_pages.h"
 #include "pages/tmpl/template.h"
+#include "pages/training/book_chooser_pages.h"
+#include "pages/training/material_chooser_pages.h"
 #include "pages/training/placeholder_pages.h"
 #include "tests/support/page_fixture.h"
 
