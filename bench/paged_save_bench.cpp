@@ -222,8 +222,8 @@ void BM_ParsePaperList(benchmark::State& state, int elements) {
 }
 void BM_Sqlite3PaperList(benchmark::State& state) { RunSqlite3(state, kPapers, "papers"); }
 
-// A saver's pass is timed alone, the table refilled before it; the small pages get more passes,
-// whose best one counts.
+// A saver's pass is timed alone, the table refilled before it, and ends with the commit's sync
+// to disk, whose time varies most on a busy machine: the best of many passes counts.
 BENCHMARK_CAPTURE(BM_SaveTaskList, 100, kSmall)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
@@ -231,7 +231,7 @@ BENCHMARK_CAPTURE(BM_SaveTaskList, 100, kSmall)
 BENCHMARK_CAPTURE(BM_SaveTaskList, 10000, kLarge)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(5);
+    ->Repetitions(10);
 BENCHMARK_CAPTURE(BM_ParseTaskList, 100, kSmall)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK_CAPTURE(BM_ParseTaskList, 10000, kLarge)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_Sqlite3TaskList)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
@@ -242,7 +242,7 @@ BENCHMARK_CAPTURE(BM_SavePaperList, 100, kSmall)
 BENCHMARK_CAPTURE(BM_SavePaperList, 10000, kLarge)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(5);
+    ->Repetitions(10);
 BENCHMARK_CAPTURE(BM_ParsePaperList, 100, kSmall)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK_CAPTURE(BM_ParsePaperList, 10000, kLarge)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_Sqlite3PaperList)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);

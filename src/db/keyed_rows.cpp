@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cassert>
+#include <charconv>
 #include <cmath>
 #include <string_view>
 
@@ -11,16 +12,22 @@
 namespace sql {
 namespace {
 
+// Each value is a kind letter and a text that says where it ends: a decimal number ended by
+// ";", or a length, ":" and bytes.
 void AppendInteger(std::string* bytes, int64_t value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
   bytes->push_back('i');
-  bytes->append(reinterpret_cast<const char*>(&value), sizeof value);
+  bytes->append(digits, static_cast<size_t>(end - digits));
+  bytes->push_back(';');
 }
 
-// The length goes first, so that the values of two columns never run into each other.
 void AppendBytes(std::string* bytes, char kind, std::string_view text) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, text.size()).ptr;
   bytes->push_back(kind);
-  const uint64_t size = text.size();
-  bytes->append(reinterpret_cast<const char*>(&size), sizeof size);
+  bytes->append(digits, static_cast<size_t>(end - digits));
+  bytes->push_back(':');
   bytes->append(text.data(), text.size());
 }
 
@@ -45,11 +52,18 @@ std::optional<int64_t> KeyedRows::find(const Key& key) {
   return found->second;
 }
 
-void KeyedRows::inserted(int64_t id) {
+void KeyedRows::inserted(int64_t id, const Record& record) {
   if (!read_) return;  // the table is read at the next look-up, this row with it
-  const std::optional<std::string> key = storedKey(id);
-  if (!key) return;
-  auto [entry, added] = first_.emplace(*key, id);
+  std::string bytes;
+  for (size_t c = 0; c < columns_.size(); ++c) {
+    if (!appendWritten(&bytes, c, record)) {
+      const std::optional<std::string> stored = storedKey(id);
+      if (!stored) return;
+      bytes = *stored;
+      break;
+    }
+  }
+  auto [entry, added] = first_.emplace(std::move(bytes), id);
   if (!added && id < entry->second) entry->second = id;
 }
 
@@ -60,8 +74,17 @@ void KeyedRows::updated(int64_t id, const Key& key, const Record& record) {
   bool keySet = false;
   for (const Column& column : columns_) keySet = keySet || record.isSet(column.name);
   if (!keySet) return;
-  const std::optional<std::string> stored = storedKey(id);
-  if (stored && *stored == keyOf(key)) return;
+  std::string bytes;
+  for (size_t c = 0; c < columns_.size(); ++c) {
+    if (!record.isSet(columns_[c].name)) {
+      appendPart(&bytes, c, key[c]);  // the stored value, which the key matched
+    } else if (!appendWritten(&bytes, c, record)) {
+      const std::optional<std::string> stored = storedKey(id);
+      bytes = stored ? *stored : std::string();
+      break;
+    }
+  }
+  if (bytes == keyOf(key)) return;
   read_ = false;
   first_.clear();
 }
@@ -85,9 +108,48 @@ std::optional<std::string> KeyedRows::storedKey(int64_t id) {
   return keyOfRow(row, 0);
 }
 
+// A whole number bound to a column of integer or numeric affinity is stored as that integer;
+// a text bound to a column of text affinity as that text; null as null. Anything else (a text
+// that affinity may turn into a number, a number that it may turn into a text) is read back.
+bool KeyedRows::appendWritten(std::string* bytes, size_t c, const Record& record) const {
+  const Value* value = record.getValue(columns_[c].name);
+  if (value == nullptr) return false;
+  const FieldType type = record.fieldByName(columns_[c].name).type();
+  if (value->isNull()) {
+    if (columns_[c].nullMatchesZero) {
+      appendNumber(bytes, c, 0);
+    } else {
+      bytes->push_back('n');
+    }
+    return true;
+  }
+  if (affinities_[c] == Affinity::kText && type == FieldType::kText &&
+      value->type() != FieldType::kTime) {
+    AppendBytes(bytes, 't', value->asString());
+    return true;
+  }
+  if (affinities_[c] == Affinity::kInteger || affinities_[c] == Affinity::kNumeric) {
+    const std::optional<int64_t> whole = value->wholeNumber(type);
+    if (!whole) return false;
+    AppendInteger(bytes, *whole);
+    return true;
+  }
+  return false;
+}
+
+void KeyedRows::appendPart(std::string* bytes, size_t c, const Part& part) const {
+  if (part.isText_) {
+    // A text compared with a column of numeric affinity would first be read as a number.
+    assert(affinities_[c] == Affinity::kText || affinities_[c] == Affinity::kBlob);
+    AppendBytes(bytes, 't', part.text_);
+  } else {
+    appendNumber(bytes, c, part.number_);
+  }
+}
+
 // A number compared with a column of text affinity is compared as its decimal text.
-void KeyedRows::appendNumber(std::string* bytes, size_t column, int64_t number) const {
-  if (affinities_[column] == Affinity::kText) {
+void KeyedRows::appendNumber(std::string* bytes, size_t c, int64_t number) const {
+  if (affinities_[c] == Affinity::kText) {
     AppendBytes(bytes, 't', std::to_string(number));
   } else {
     AppendInteger(bytes, number);
@@ -96,16 +158,7 @@ void KeyedRows::appendNumber(std::string* bytes, size_t column, int64_t number) 
 
 std::string KeyedRows::keyOf(const Key& key) const {
   std::string bytes;
-  for (size_t c = 0; c < columns_.size(); ++c) {
-    const Part& part = key[c];
-    if (part.isText_) {
-      // A text compared with a column of numeric affinity would first be read as a number.
-      assert(affinities_[c] == Affinity::kText || affinities_[c] == Affinity::kBlob);
-      AppendBytes(&bytes, 't', part.text_);
-    } else {
-      appendNumber(&bytes, c, part.number_);
-    }
-  }
+  for (size_t c = 0; c < columns_.size(); ++c) appendPart(&bytes, c, key[c]);
   return bytes;
 }
 

@@ -55,19 +55,24 @@ class KeyedRows {
   // (of several, the lowest _ID); nullopt when no row matches. key holds one value per column.
   // Throws sql::Exception as that select would (a missing table or column).
   std::optional<int64_t> find(const Key& key);
-  // Takes note that the table has just inserted the row id.
-  void inserted(int64_t id);
+  // Takes note that the table has just inserted the row id from record.
+  void inserted(int64_t id, const Record& record);
   // Takes note that the row id, which find answered for key, was written from record.
   void updated(int64_t id, const Key& key, const Record& record);
 
  private:
   // Key values as bytes: a key and every stored row that its where-text matches give the
-  // same bytes. keyOf: of a key; keyOfRow: of the row statement stands on, its key columns
-  // from column `first` on; storedKey: of the stored row id (nullopt when there is none).
+  // same bytes, short enough to stay inside a std::string for the usual keys. keyOf: of a
+  // key; keyOfRow: of the row statement stands on, its key columns from column `first` on;
+  // storedKey: of the stored row id (nullopt when there is none).
   std::string keyOf(const Key& key) const;
   std::string keyOfRow(Statement& row, int first) const;
   std::optional<std::string> storedKey(int64_t id);
-  void appendNumber(std::string* bytes, size_t column, int64_t number) const;
+  // Appends what column c stores once the value of record is bound to it; false, appending
+  // nothing, where the value leaves doubt (the row is read then).
+  bool appendWritten(std::string* bytes, size_t c, const Record& record) const;
+  void appendPart(std::string* bytes, size_t c, const Part& part) const;
+  void appendNumber(std::string* bytes, size_t c, int64_t number) const;
   void readTable();
 
   Table& table_;

@@ -102,11 +102,17 @@ TEST_F(KeyedRowsTest, FindsTheRowTheWhereTextLoadsFirst) {
 TEST_F(KeyedRowsTest, RowsWrittenThroughItAreFound) {
   Table items(db_.handle(), "items", kItems);
   KeyedRows rows(items, {{"n"}});
+  auto addText = [&](const std::string& n) {
+    Record row(items.fields());
+    row.setString("n", n);
+    items.addRecord(&row);
+    rows.inserted(items.lastInsertId(), row);
+  };
   auto add = [&](int64_t n) {
     Record row(items.fields());
     row.setInteger("n", n);
     items.addRecord(&row);
-    rows.inserted(items.lastInsertId());
+    rows.inserted(items.lastInsertId(), row);
     return items.lastInsertId();
   };
   auto setN = [&](int64_t id, int64_t foundBy, int64_t n) {
@@ -128,6 +134,9 @@ TEST_F(KeyedRowsTest, RowsWrittenThroughItAreFound) {
   add(5);
   expectAsWhere(40);
   expectAsWhere(5);
+
+  addText(" 42");  // stored as the number 42 by the column's affinity
+  expectAsWhere(42);
 
   setN(1, 5, 5);  // the key column written with its own value
   expectAsWhere(5);

@@ -53,6 +53,19 @@ bool Table::openRow(int64_t id) {
   return true;
 }
 
+Record Table::rowToUpdate(int64_t id) {
+  if (affinities_.empty()) columnAffinity("_ID");  // reads the table's columns
+  const FieldSet& fields = records_.fields();
+  Record row(fields, static_cast<int>(affinities_.size()));
+  const size_t named = std::min(row.values_.size(), static_cast<size_t>(fields.count()));
+  const std::string key = std::to_string(id);
+  for (size_t i = 0; i < named; ++i) {
+    const Field& field = *fields.getByIndex(static_cast<int>(i));
+    row.values_[i].setValue(field.isKey() ? key.c_str() : nullptr, field.type());
+  }
+  return row;
+}
+
 bool Table::openView(const std::string& where, const std::string& order) {
   std::string text = "SELECT * FROM " + name_;
   if (!where.empty()) text += " WHERE " + where;
@@ -140,22 +153,33 @@ bool Table::updateBound(const Record& record) {
   const size_t present = std::min(record.values_.size(), static_cast<size_t>(fields.count()));
   std::vector<size_t> assigned;
   const Value* key = nullptr;
-  std::string text = "update " + name_ + " set ";
   for (size_t i = 0; i < present; ++i) {
     const Field& field = *fields.getByIndex(static_cast<int>(i));
     if (field.isKey()) {
       if (key == nullptr) key = &record.values_[i];
       continue;
     }
-    if (!record.values_[i].set_) continue;
-    if (!assigned.empty()) text += ", ";
-    text += field.name() + "=?";
-    assigned.push_back(i);
+    if (record.values_[i].set_) assigned.push_back(i);
   }
   if (assigned.empty()) return true;  // nothing to write
   if (key == nullptr) return false;   // the text throws
-  text += " where _ID = ?";
-  Statement update(handle_, text);
+  // A page updates the same columns row after row: the text is built again only when they
+  // change (or the record has other fields).
+  std::string fresh;
+  if (&fields != &records_.fields() || assigned != update_fields_) {
+    fresh = "update " + name_ + " set ";
+    for (size_t k = 0; k < assigned.size(); ++k) {
+      if (k > 0) fresh += ", ";
+      fresh += fields.getByIndex(static_cast<int>(assigned[k]))->name() + "=?";
+    }
+    fresh += " where _ID = ?";
+    if (&fields == &records_.fields()) {
+      update_fields_ = assigned;
+      update_text_ = std::move(fresh);
+      fresh.clear();
+    }
+  }
+  Statement update(handle_, fresh.empty() ? update_text_ : fresh);
   int index = 1;
   for (size_t i : assigned) {
     if (!bind(update, index++, record.values_[i], *fields.getByIndex(static_cast<int>(i)))) {

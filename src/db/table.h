@@ -48,6 +48,10 @@ class Table {
   // Loads the row of T whose _ID is id, if any, as open("_ID == id") does, through a kept
   // statement with id bound.
   bool openRow(int64_t id);
+  // The row id of T as an update needs it, without reading it: shaped as a loaded row (one
+  // value per column of T, typed by its field) that holds its _ID and nothing else, so that
+  // updateRecord writes only what is set on it afterwards.
+  Record rowToUpdate(int64_t id);
   // "SELECT * FROM T", then " WHERE W" and " ORDER BY O" for the texts that are not empty.
   bool openView(const std::string& where = "", const std::string& order = "");
   // "delete from T"; drops the loaded rows.
@@ -109,6 +113,9 @@ class Table {
   int64_t last_insert_id_ = 0;
   std::string insert_text_;  // with parameters, for records on records_.fields(); built once
   std::unordered_map<std::string, Affinity> affinities_;  // by column, once read
+  // The update text of the fields last assigned (by position), kept for the next update.
+  std::vector<size_t> update_fields_;
+  std::string update_text_;
 };
 
 }  // namespace sql

@@ -162,6 +162,31 @@ TEST_F(TableBindingTest, LastInsertIdIsTheNewRowsEitherWay) {
   EXPECT_EQ(table.lastInsertId(), 43);
 }
 
+// An update needs no read of its row: rowToUpdate is shaped as the loaded row would be, also
+// for tables with fewer or more columns than their fields, so the same columns are written.
+TEST_F(TableBindingTest, RowToUpdateWritesWhatTheLoadedRowWould) {
+  const char* const tables[] = {
+      "CREATE TABLE shaped (_ID INTEGER PRIMARY KEY, i INTEGER, r REAL)",  // fewer columns
+      "CREATE TABLE shaped (_ID INTEGER PRIMARY KEY, i INTEGER, r REAL, t TEXT, b INTEGER, u, "
+      "extra TEXT)",
+  };
+  for (const char* create : tables) {
+    SCOPED_TRACE(create);
+    testsupport::Exec(db_.database(), std::string("DROP TABLE IF EXISTS shaped; ") + create +
+                                          "; INSERT INTO shaped (_ID, i) VALUES (7, 1)");
+    Table shaped(db_.handle(), "shaped", kMixed);
+    ASSERT_TRUE(shaped.openRow(7));
+    Record loaded = *shaped.getTopRecord();
+    Record unread = shaped.rowToUpdate(7);
+    for (Record* row : {&loaded, &unread}) {
+      row->setInteger("i", 2);
+      row->setString("t", "x");  // no such column in the narrower table: not written
+    }
+    EXPECT_EQ(unread.toSqlUpdate("shaped"), loaded.toSqlUpdate("shaped"));
+    EXPECT_TRUE(shaped.updateRecord(&unread));
+  }
+}
+
 // A kept statement that is in use further up the thread is not taken twice, and closing the
 // connection finalizes the kept ones, so it closes and a stale handle fails as before.
 TEST_F(TableBindingTest, KeptStatementsAndTheConnection) {

@@ -90,10 +90,17 @@ void Value::setInteger(int64_t value) {
   text_ = std::to_string(value);
 }
 
-// The text is sized by a first formatting pass, so even magnitudes far beyond what the
-// program stores are written in full rather than cut.
+// Written as printf's "%0.8f" writes it, which std::to_chars with a precision is specified to
+// match, and in full: the largest doubles have 309 digits before the point.
 void Value::setDouble(double value) {
   null_ = false;
+  char buffer[330];
+  const auto written =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 8);
+  if (written.ec == std::errc()) {
+    text_.assign(buffer, written.ptr);
+    return;
+  }
   int length = std::snprintf(nullptr, 0, "%0.8f", value);
   if (length < 0) length = 0;
   text_.assign(static_cast<size_t>(length) + 1, '\0');
@@ -159,6 +166,14 @@ bool Value::bindTo(Statement& statement, int index, FieldType field_type,
   if (text_.find('\0') != std::string::npos) return false;
   statement.bindText(index, text_);
   return true;
+}
+
+std::optional<int64_t> Value::wholeNumber(FieldType field_type) const {
+  if (null_ || field_type == FieldType::kText) return std::nullopt;
+  if (type_ == FieldType::kTime) return asInteger();
+  int64_t whole = 0;
+  if (NumberFormOf(text_) != NumberForm::kWhole || !ParseWhole(text_, &whole)) return std::nullopt;
+  return whole;
 }
 
 }  // namespace sql

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "db/field.h"
@@ -72,6 +73,9 @@ class Value {
   // (the literal would end the statement there).
   bool bindTo(Statement& statement, int index, FieldType field_type,
               const std::function<bool()>& numericColumn) const;
+  // The whole number that toSql(field_type) writes (and bindTo binds) for this value, which a
+  // column of integer or numeric affinity stores as that integer; nullopt for any other value.
+  std::optional<int64_t> wholeNumber(FieldType field_type) const;
 
  private:
   friend class Record;

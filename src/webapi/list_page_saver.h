@@ -49,28 +49,24 @@ void WriteRow(sql::Table& table, const std::string& where, bool insertOnly, Set 
 }
 
 // The same for the where-text "c1 == v1 AND c2 == v2 ..." on the key columns of rows, with key
-// holding v1, v2...: the row is found among rows, read from the table once for the page, and
-// only the row that is updated is loaded (by its _ID), so a page costs one pass over the table
-// however many elements it has. Everything the page writes to that table goes through rows.
+// holding v1, v2...: the row is found among rows, read from the table once for the page, so a
+// page costs one pass over the table however many elements it has. The row to update is not
+// read: set(row, false) gets a row that holds only its _ID and writes the columns to update.
+// Everything the page writes to that table goes through rows.
 template <typename Set>
 void WriteRow(sql::KeyedRows& rows, const sql::KeyedRows::Key& key, bool insertOnly, Set set) {
   sql::Table& table = rows.table();
   const std::optional<int64_t> id = rows.find(key);
-  sql::Record* found = nullptr;
-  if (id) {
-    if (insertOnly) return;
-    table.openRow(*id);
-    found = table.getTopRecord();
-  }
-  if (found == nullptr) {
+  if (!id) {
     sql::Record row(table.fields());
     set(row, true);
     table.addRecord(&row);
-    rows.inserted(table.lastInsertId());
-  } else {
-    set(*found, false);
-    table.updateRecord(found);
-    rows.updated(*id, key, *found);
+    rows.inserted(table.lastInsertId(), row);
+  } else if (!insertOnly) {
+    sql::Record row = table.rowToUpdate(*id);
+    set(row, false);
+    table.updateRecord(&row);
+    rows.updated(*id, key, row);
   }
 }
 
