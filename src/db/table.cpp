@@ -151,7 +151,8 @@ bool Table::insertBound(const Record& record) {
 bool Table::updateBound(const Record& record) {
   const FieldSet& fields = record.fields();
   const size_t present = std::min(record.values_.size(), static_cast<size_t>(fields.count()));
-  std::vector<size_t> assigned;
+  std::vector<size_t>& assigned = assigned_;  // kept: no allocation per row
+  assigned.clear();
   const Value* key = nullptr;
   for (size_t i = 0; i < present; ++i) {
     const Field& field = *fields.getByIndex(static_cast<int>(i));

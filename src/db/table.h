@@ -116,6 +116,7 @@ class Table {
   // The update text of the fields last assigned (by position), kept for the next update.
   std::vector<size_t> update_fields_;
   std::string update_text_;
+  std::vector<size_t> assigned_;  // the fields an update assigns, by position
 };
 
 }  // namespace sql

@@ -32,34 +32,34 @@ struct BindingCase {
   std::function<void(Record&, const std::string&)> set;
 };
 
-BindingCase Text(const std::string& label, const std::string& text) {
+BindingCase TextCase(const std::string& label, const std::string& text) {
   return {label, [text](Record& row, const std::string& column) { row.setString(column, text); }};
 }
 
 std::vector<BindingCase> BindingCases() {
   std::vector<BindingCase> cases = {
-      Text("quotes", "it's 'quoted' ''twice''"),
-      Text("binary-looking bytes", "\x01\x02\x7F\x80\xA0\xFE\xFF\\%_"),
-      Text("GBK", "\xC4\xE3\xBA\xC3 \xD5\\"),  // the second byte of the last is a backslash
-      Text("empty", ""),
-      Text("blanks around a number", " 5 "),
-      Text("leading zeros", "007"),
-      Text("minus zero", "-0"),
-      Text("plus", "+5"),
-      Text("trailing point", "1."),
-      Text("leading point", ".5"),
-      Text("exponent", "1e5"),
-      Text("negative exponent", "-1.5E-3"),
-      Text("as setDouble writes", "85.50000000"),
-      Text("overflowing exponent", "1e400"),
-      Text("largest integer", "9223372036854775807"),
-      Text("beyond 64 bits", "9223372036854775808"),
-      Text("smallest integer", "-9223372036854775808"),
-      Text("below 64 bits", "-9223372036854775809"),
-      Text("digits then letters", "12abc"),
-      Text("hexadecimal", "0x10"),
-      Text("inf", "inf"),
-      Text("a zero byte", std::string("a\0b", 3)),
+      TextCase("quotes", "it's 'quoted' ''twice''"),
+      TextCase("binary-looking bytes", "\x01\x02\x7F\x80\xA0\xFE\xFF\\%_"),
+      TextCase("GBK", "\xC4\xE3\xBA\xC3 \xD5\\"),  // the second byte of the last is a backslash
+      TextCase("empty", ""),
+      TextCase("blanks around a number", " 5 "),
+      TextCase("leading zeros", "007"),
+      TextCase("minus zero", "-0"),
+      TextCase("plus", "+5"),
+      TextCase("trailing point", "1."),
+      TextCase("leading point", ".5"),
+      TextCase("exponent", "1e5"),
+      TextCase("negative exponent", "-1.5E-3"),
+      TextCase("as setDouble writes", "85.50000000"),
+      TextCase("overflowing exponent", "1e400"),
+      TextCase("largest integer", "9223372036854775807"),
+      TextCase("beyond 64 bits", "9223372036854775808"),
+      TextCase("smallest integer", "-9223372036854775808"),
+      TextCase("below 64 bits", "-9223372036854775809"),
+      TextCase("digits then letters", "12abc"),
+      TextCase("hexadecimal", "0x10"),
+      TextCase("inf", "inf"),
+      TextCase("a zero byte", std::string("a\0b", 3)),
       {"setInteger", [](Record& row, const std::string& c) { row.setInteger(c, -42); }},
       {"setInteger min",
        [](Record& row, const std::string& c) {
