@@ -4,6 +4,8 @@
 #include "core/text.h"
 #include "pages/contest/placeholder_pages.h"
 #include "pages/exams/placeholder_pages.h"
+#include "pages/exams/scheduled_test_paper_pages.h"
+#include "pages/exams/scheduled_test_result_pages.h"
 #include "pages/homework_grid_pages.h"
 #include "pages/homework_loop_pages.h"
 #include "pages/placeholder_pages.h"

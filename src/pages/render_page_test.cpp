@@ -13,6 +13,8 @@
 #include "pages/contest/placeholder_pages.h"
 #include "pages/create_page_model.h"
 #include "pages/exams/placeholder_pages.h"
+#include "pages/exams/scheduled_test_paper_pages.h"
+#include "pages/exams/scheduled_test_result_pages.h"
 #include "pages/homework_grid_pages.h"
 #include "pages/homework_loop_pages.h"
 #include "pages/placeholder_pages.h"
