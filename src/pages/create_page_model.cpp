@@ -4,7 +4,11 @@
 #include "core/text.h"
 #include "pages/contest/placeholder_pages.h"
 #include "pages/exams/placeholder_pages.h"
+#include "pages/home_pages.h"
+#include "pages/load_error_pages.h"
+#include "pages/message_centre_pages.h"
 #include "pages/placeholder_pages.h"
+#include "pages/result_overview_pages.h"
 #include "pages/training/placeholder_pages.h"
 
 namespace pages {
