@@ -137,13 +137,20 @@ TEST_F(ResultOverviewTest, ListsOnlyThe2000NewestResults) {
 }
 
 TEST_F(ResultOverviewTest, WithoutReadableResultsTheChartIsEmptyAndTheListUnset) {
-  writeProbe("right_result.tpl", {"DAY7_NUM", "DAY7_SCORE", "DAY7_DATE", "HAS_TRAIN_RECORD"},
-             {kResultLoop});
+  const char* labels[] = {"2月25日", "2月26日", "2月27日", "2月28日",
+                          "2月29日", "3月1日",  "3月2日"};
+  std::vector<std::string> variables;
+  std::string expected = ProbeHeading(ProbeEncoding::kAnsi);
+  for (int n = 1; n <= 7; ++n) {
+    const std::string day = "DAY" + std::to_string(n);
+    variables.insert(variables.end(), {day + "_NUM", day + "_SCORE", day + "_DATE"});
+    expected += day + "_NUM=[0]\n" + day + "_SCORE=[0.0]\n" + day + "_DATE=[" +
+                core::Utf8ToAnsi(labels[n - 1]) + "]\n";
+  }
+  variables.push_back("HAS_TRAIN_RECORD");
+  expected += "HAS_TRAIN_RECORD=[0]\n";
+  writeProbe("right_result.tpl", variables, {kResultLoop});
   setNow("20240302120000");
-  const std::string expected =
-      ProbeHeading(ProbeEncoding::kAnsi) +
-      core::Utf8ToAnsi("DAY7_NUM=[0]\nDAY7_SCORE=[0.0]\nDAY7_DATE=[3月2日]\n") +
-      "HAS_TRAIN_RECORD=[0]\n";
 
   {
     SCOPED_TRACE("nobody logged in");
