@@ -67,7 +67,7 @@ void BM_FormUploadJob(benchmark::State& state) {
     const int before = setup.whole.load();
     std::promise<void> done;
     core::JobFunction job = [&](int jobId) {
-      handlers::FormUploadJob(setup.engine, jobId);
+      handlers::FormUploadJob(setup.engine, jobId, handlers::UploadRow());  // no row to write
       done.set_value();
     };
     if (!setup.engine.addUploadJob("JsExt.WavUpload", nullptr, job, 42, kUuid, setup.recording,

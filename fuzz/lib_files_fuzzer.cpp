@@ -3,15 +3,20 @@
 // loaded and mirrored into the system database by the requests' own savers. After a save that
 // succeeds, the kind's catalogue must hold each library of the file once and no other, and the
 // library's item rows must be the file's items, one row each. After every input a transaction
-// must begin and commit again: no saver leaves it open.
+// must begin and commit again: no saver leaves it open. The input is also installed as a
+// library package's XML file and as a library item's file, whose readers must load exactly the
+// files with a root "xml" and answer one record per book.
 
 #include <cstdint>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <pugixml.hpp>
 #include <set>
 #include <string>
 #include <utility>
 
+#include "core/package_readers.h"
 #include "core/running_engine.h"
 #include "db/database.h"
 #include "db/exception.h"
@@ -93,6 +98,24 @@ void CheckItems(sql::Database& database, const webapi::LibKind& kind, const Pars
   }
 }
 
+void CheckPackageReaders(const fuzz::ScratchFolder& folder, const std::string& input,
+                         const Parsed& parsed) {
+  const std::string path = folder.write("package.xml", input);
+  const std::optional<core::LibraryPackage> package = core::ReadLibraryPackage(path);
+  if (package.has_value() != static_cast<bool>(parsed.xml)) {
+    fuzz::Fail("the library package reader disagrees on the root element");
+  }
+  if (package) {
+    const auto books = parsed.xml.children("book");
+    if (package->books.size() != static_cast<size_t>(std::distance(books.begin(), books.end()))) {
+      fuzz::Fail("the library package reader lost a book");
+    }
+  }
+  if (core::ReadLibraryItemXml(path).has_value() != static_cast<bool>(parsed.xml)) {
+    fuzz::Fail("the library item reader disagrees on the root element");
+  }
+}
+
 struct Engine {
   fuzz::ScratchFolder folder;
   core::RunningEngine engine;
@@ -112,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string reply = fuzz::InputText(data, size);
   const Parsed parsed(reply);
   const bool clearFirst = size % 2 == 0;
+  CheckPackageReaders(fixture.folder, reply, parsed);
 
   Loaded<webapi::GrammarLibCatalogRequest> grammar(reply, engine);
   Loaded<webapi::LexiconLibCatalogRequest> lexicon(reply, engine);

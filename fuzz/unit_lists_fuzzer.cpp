@@ -1,18 +1,24 @@
-// The unit lists that synchronisation stores from the server and the list.xml of a unit package:
+// The unit lists that synchronisation stores from the server and the files of a unit package:
 // the input is a JSON text stored (as UTF-8) as a book's lessonList and as the unitList of three
 // oral tests, then read by the unit content map and the oral-test natives; optionally followed by
-// "\n#LIST#\n" and a package's list.xml, read by the unit native. Each native's answer must be
-// empty or JSON once converted to UTF-8.
+// "\n#LIST#\n" and a package file, installed as list.xml, data.xml and question.xml and read by
+// the unit native and by every package reader. Each native's answer must be empty or JSON once
+// converted to UTF-8; the readers of one file must agree on whether it loads, and its numbers
+// must be finite.
 
 #include <rapidjson/document.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/package_readers.h"
 #include "core/running_engine.h"
 #include "core/text.h"
+#include "core/unit_packages.h"
 #include "core/user_database.h"
 #include "db/exception.h"
 #include "db/record_set.h"
@@ -51,6 +57,29 @@ void CheckJson(const std::string& answer, const char* native) {
   if (document.HasParseError()) fuzz::Fail(std::string(native) + " answered no JSON: " + answer);
 }
 
+// Every reader of the package files in folder, each installed from the same text.
+void CheckReaders(const std::string& folder) {
+  const bool loaded = core::ReadReadingList(folder).has_value();
+  const bool agree = core::ReadWordList(folder).has_value() == loaded &&
+                     core::ReadPhonicsList(folder).has_value() == loaded &&
+                     core::ReadFilmList(folder).has_value() == loaded &&
+                     core::ReadPartAbcList(folder).has_value() == loaded &&
+                     core::ReadJobData(folder).has_value() == loaded &&
+                     core::ReadQuestionSheet(folder).has_value() == loaded;
+  if (!agree) fuzz::Fail("the readers of one file disagree on whether it loads");
+  const std::optional<core::PaperList> paper = core::ReadPaperList(folder);
+  if (paper.has_value() != loaded) fuzz::Fail("the paper reader disagrees on whether it loads");
+  if (!paper) return;
+  for (const core::PaperSection& section : paper->sections) {
+    for (const core::PaperItem& item : section.items) {
+      if (!std::isfinite(item.itemScore)) fuzz::Fail("an item score is not finite");
+      for (const core::PaperRecording& recording : item.mp3Recs) {
+        if (!std::isfinite(recording.recScore)) fuzz::Fail("a slot score is not finite");
+      }
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -87,10 +116,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckJson(engine.getPartAbcTestUnitInfo(1, 2, ""), "getPartAbcTestUnitInfo of a task");
 
   if (separator != std::string::npos) {
-    fixture.folder.write(
-        "unit_zip_dl/" + std::to_string(kUnitType) + "/" + std::to_string(kUnitId) + "/list.xml",
-        input.substr(separator + kListSeparator.size()));
+    const std::string package =
+        "unit_zip_dl/" + std::to_string(kUnitType) + "/" + std::to_string(kUnitId) + "/";
+    const std::string file = input.substr(separator + kListSeparator.size());
+    for (const char* name : {"list.xml", "data.xml", "question.xml"}) {
+      fixture.folder.write(package + name, file);
+    }
     CheckJson(engine.getPartAbcUnitInfo(0, kUnitId, kUnitType, ""), "getPartAbcUnitInfo");
+    CheckReaders(core::UnitPackageFolder(fixture.folder.path(), kUnitType, kUnitId));
   }
   return 0;
 }

@@ -1,8 +1,8 @@
 // Makes the speech benchmark's inputs with the synth tool: the held-out sentences in the held-out
-// voices (heldout/*.wav, heldout.tsv with espeak-ng's phone and word times), and three long files
-// of those utterances in turn, repeated from the first, joined by 0.3 s pauses until they reach
-// 10 s, 60 s and 250 s (joined10.*, joined60.*, joined250.*; joined250.item.txt holds the one
-// short item the long file is scored against). The same arguments give the same bytes.
+// voices (heldout/*.wav, heldout.tsv with the synthesisers' phone and word times), and three long
+// files of those utterances in turn, repeated from the first, joined by 0.3 s pauses until they
+// reach 10 s, 60 s and 250 s (joined10.*, joined60.*, joined250.*; joined250.item.txt holds the
+// one short item the long file is scored against). The same arguments give the same bytes.
 //   make_inputs <synth> <tools/speech_model folder> <out-folder> [--smoke]
 // --smoke: the first held-out sentence only (one utterance per voice) and no long files.
 #include <algorithm>
@@ -96,9 +96,9 @@ int main(int argc, char** argv) {
   std::ofstream(coverVoice) << voices[0] << '\n';
   speech_bench::ChildRun run;
   const std::string log = (out / "synth.log").string();
-  if (!speech_bench::RunChild({argv[1], sources + "/phone_map.tsv", out.string(), kSeed, "cover",
-                               sources + "/corpus.txt", coverVoice, "heldout", sentences,
-                               sources + "/heldout_voices.txt"},
+  if (!speech_bench::RunChild({argv[1], sources + "/phone_map.tsv", sources + "/arpabet_map.tsv",
+                               out.string(), kSeed, "cover", sources + "/corpus.txt", coverVoice,
+                               "heldout", sentences, sources + "/heldout_voices.txt"},
                               log, &run)) {
     return Fail("cannot start " + std::string(argv[1]));
   }

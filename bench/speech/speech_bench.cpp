@@ -1,10 +1,5 @@
 #include "speech_bench.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,8 +8,6 @@
 #include <sstream>
 
 #include "speech_model_files.h"
-
-extern char** environ;
 
 namespace speech_bench {
 
@@ -463,31 +456,6 @@ std::string FormatTable(const std::vector<InputFigures>& inputs) {
     }
   }
   return out + "\n" + goals;
-}
-
-bool RunChild(const std::vector<std::string>& argv, const std::string& logPath, ChildRun* run) {
-  std::vector<std::string> copy = argv;
-  std::vector<char*> args;
-  for (std::string& a : copy) args.push_back(a.data());
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return false;
-  int status = 0;
-  struct rusage usage {};
-  if (::wait4(pid, &status, 0, &usage) != pid) return false;
-  run->exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run->cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-                    usage.ru_stime.tv_usec / 1e6;
-  run->peakRssBytes = static_cast<double>(usage.ru_maxrss) * 1024;
-  // An exec failure after the fork shows as exit status 127 with nothing run.
-  return run->exitCode != 127;
 }
 
 bool WriteStats(const std::string& path, const std::map<std::string, double>& values) {

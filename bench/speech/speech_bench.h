@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "speech_model_files.h"
+
 namespace speech_bench {
 
 constexpr int kFrameHop = 160;      // samples per 10 ms frame at 16 kHz
@@ -139,15 +141,9 @@ bool EvaluateInput(const std::string& label, const std::string& truthPath,
 // The one Markdown table of every input, then one line per goal of an input, met or missed.
 std::string FormatTable(const std::vector<InputFigures>& inputs);
 
-// A child program run by argument vector, standard output and error into logPath; its exit
-// status and, from wait4, its CPU time and peak RSS.
-struct ChildRun {
-  int exitCode = -1;
-  double cpuSeconds = 0;
-  double peakRssBytes = 0;
-};
-// False when the program cannot be started (*run untouched).
-bool RunChild(const std::vector<std::string>& argv, const std::string& logPath, ChildRun* run);
+// Child programs run by argument vector (speech_model_files.h).
+using speech_model::ChildRun;
+using speech_model::RunChild;
 
 // Key-value statistics files: "key value" per line.
 bool WriteStats(const std::string& path, const std::map<std::string, double>& values);

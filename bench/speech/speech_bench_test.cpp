@@ -1,8 +1,11 @@
 #include "speech_bench.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +16,8 @@
 
 namespace speech_bench {
 namespace {
+
+constexpr char kSphinxModel[] = "/usr/share/pocketsphinx/model/en-us";
 
 // The first sample of frame f's window centre: FrameOfSample gives f back.
 int SampleOfFrame(int f) { return f == 0 ? 0 : kFrameHop * f + kWindowCentre; }
@@ -244,7 +249,94 @@ TEST(SpeechBenchInputs, MakeInputsGivesTheSameWavBytesTwice) {
         << relative;
     wavs += entry.path().extension() == ".wav";
   }
-  EXPECT_EQ(wavs, 23);  // 10 sentences × 2 voices and the three long files
+  EXPECT_EQ(wavs, 33);  // 10 sentences × 3 voices and the three long files
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    const char* old = std::getenv(name);
+    if (old != nullptr) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() {
+    if (old_.empty()) {
+      unsetenv(name_);
+    } else {
+      setenv(name_, old_.c_str(), 1);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::string old_;
+};
+
+// The held-out sentence of --smoke in every held-out voice, with their truth in heldout.tsv.
+void MakeSmokeInputs(const std::string& folder) {
+  ChildRun run;
+  ASSERT_TRUE(RunChild({MAKE_INPUTS, SYNTH, SPEECH_MODEL_SOURCE_DIR, folder, "--smoke"},
+                       folder + ".log", &run));
+  ASSERT_EQ(run.exitCode, 0) << ReadBytes(folder + ".log");
+}
+
+// A truth file named without its folder (in the working folder): pocketsphinx finds the WAVs, and
+// every utterance has its alignment in each run's hypseg file.
+TEST(SpeechBenchSphinxAlign, AlignsATruthFileNamedWithoutItsFolder) {
+  bench::Folder folder;
+  MakeSmokeInputs(folder.file("inputs"));
+  std::vector<speech_model::Utterance> utterances;
+  ASSERT_TRUE(speech_model::ReadUtterances(folder.file("inputs/heldout.tsv"), &utterances));
+  ASSERT_EQ(utterances.size(), 3u);
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder.file("inputs"));
+  ChildRun run;
+  const bool started = RunChild({SPHINX_ALIGN, "heldout.tsv", SPEECH_MODEL_DIR "/lexicon.txt",
+                                 kSphinxModel, folder.file("sphinx")},
+                                folder.file("sphinx.log"), &run);
+  std::filesystem::current_path(before);
+  ASSERT_TRUE(started);
+  ASSERT_EQ(run.exitCode, 0) << ReadBytes(folder.file("sphinx.log"));
+  for (const char* name : {"words", "phones", "loop"}) {
+    std::map<std::string, std::vector<Span>> entries;
+    ASSERT_TRUE(ReadHypseg(folder.file(std::string("sphinx/") + name + ".hypseg"), &entries));
+    for (const speech_model::Utterance& u : utterances) {
+      EXPECT_FALSE(entries[u.wav.substr(0, u.wav.size() - 4)].empty()) << name << " " << u.wav;
+    }
+  }
+}
+
+// pocketsphinx_batch exits 0 also when it aligns nothing. A stand-in that does so, first in PATH,
+// makes the smoke run fail and say which run aligned nothing.
+TEST(SpeechBenchSmokeRun, FailsWhenAnAlignmentFails) {
+  bench::Folder folder;
+  const std::string stub = folder.file("bin/pocketsphinx_batch");
+  WriteFile(stub, R"(#!/bin/sh
+ctl=""
+hypseg=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    -ctl) ctl=$2; shift ;;
+    -hypseg) hypseg=$2; shift ;;
+  esac
+  shift
+done
+while read -r id; do echo "$id S 0 T 0 A 0 L 0 0"; done <"$ctl" >"$hypseg"
+echo "INFO: batch.c(0): TOTAL 2.00 seconds speech, 0.01 seconds CPU, 0.01 seconds wall"
+)");
+  ASSERT_EQ(chmod(stub.c_str(), 0755), 0);
+  ChildRun run;
+  {
+    ScopedVariable path("PATH", folder.file("bin") + ":" + std::getenv("PATH"));
+    ASSERT_TRUE(RunChild(
+        {SPEECH_BENCH_RUN, "--smoke", "--build", BUILD_TREE, "--work", folder.file("work")},
+        folder.file("run.log"), &run));
+  }
+  const std::string log = ReadBytes(folder.file("run.log"));
+  EXPECT_NE(run.exitCode, 0) << log;
+  EXPECT_THAT(log, ::testing::HasSubstr("aligned no speech in 3 of 3 utterance(s)"));
+  EXPECT_THAT(log, ::testing::Not(::testing::HasSubstr("| input |")));
 }
 
 }  // namespace

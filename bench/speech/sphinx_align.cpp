@@ -1,8 +1,11 @@
 // Runs pocketsphinx on the WAVs of a truth list, three ways: word alignment by a per-utterance
-// grammar, phone alignment by a grammar of the lexicon's phones (one dictionary word per phone)
-// with wide beams, and the free phone loop. Writes words.hypseg, phones.hypseg, loop.hypseg and
-// sphinx.stats (per run the CPU seconds of its "TOTAL … seconds CPU" line and the peak RSS) into
-// the work folder. Every program gets an argument vector; none goes through a shell.
+// grammar and phone alignment by a grammar of the lexicon's phones (one dictionary word per
+// phone), both with beams wide enough to keep the grammar's one path, and the free phone loop.
+// Writes words.hypseg, phones.hypseg, loop.hypseg and sphinx.stats (per run the CPU seconds of
+// its "TOTAL … seconds CPU" line and the peak RSS) into the work folder. pocketsphinx_batch exits 0
+// also when it aligns nothing (a WAV it cannot read, a search that ends outside the grammar): a run
+// that leaves any utterance without an alignment fails, naming it. Every program gets an argument
+// vector; none goes through a shell.
 //   sphinx_align <truth.tsv> <lexicon.txt> <pocketsphinx model folder> <work-folder>
 #include <cstdio>
 #include <filesystem>
@@ -133,27 +136,31 @@ int main(int argc, char** argv) {
     return Fail("cannot write the control files");
   }
 
-  std::vector<std::string> common = {"pocketsphinx_batch",
-                                     "-ctl",
-                                     work + "/utterances.ctl",
+  std::vector<std::string> common = {"pocketsphinx_batch", "-ctl", work + "/utterances.ctl",
                                      "-cepdir",
-                                     std::filesystem::path(truthPath).parent_path().string(),
-                                     "-cepext",
-                                     ".wav",
-                                     "-hmm",
-                                     acoustic};
+                                     // The WAV paths are relative to the truth file's folder,
+                                     // which may be the working folder ("truth.tsv").
+                                     std::filesystem::absolute(truthPath).parent_path().string(),
+                                     "-cepext", ".wav", "-hmm", acoustic};
   common.insert(common.end(), kWholeRecording.begin(), kWholeRecording.end());
-  const std::map<std::string, std::vector<std::string>> runs = {
+  // A grammar holds one path: beams that prune it leave the search outside the grammar at the
+  // last frame, as the default ones do at some junctions of two sentences and 1e-100 still does
+  // on the 60 s file.
+  const std::vector<std::string> wide = {"-beam",  "1e-200",    "-pbeam", "1e-200",  "-wbeam",
+                                         "1e-150", "-maxhmmpf", "-1",     "-maxwpf", "-1"};
+  std::map<std::string, std::vector<std::string>> runs = {
       {"words",
        {"-fsgctl", work + "/grammars.ctl", "-fsgdir", work + "/words", "-fsgext", ".fsg", "-dict",
         modelFolder + "/cmudict-en-us.dict"}},
       {"phones",
        {"-fsgctl", work + "/grammars.ctl", "-fsgdir", work + "/phones", "-fsgext", ".fsg", "-dict",
-        work + "/phones.dict", "-beam", "1e-100", "-pbeam", "1e-100", "-wbeam", "1e-80",
-        "-maxhmmpf", "-1"}},
+        work + "/phones.dict"}},
       {"loop",
        {"-allphone", modelFolder + "/en-us-phone.lm.bin", "-allphone_ci", "yes", "-lw", "2.0"}},
   };
+  for (const char* grammar : {"words", "phones"}) {
+    runs[grammar].insert(runs[grammar].end(), wide.begin(), wide.end());
+  }
   std::map<std::string, double> stats;
   const std::regex total(R"(TOTAL [0-9.]+ seconds speech, ([0-9.]+) seconds CPU)");
   for (const auto& [name, extra] : runs) {
@@ -165,6 +172,19 @@ int main(int argc, char** argv) {
     std::smatch match;
     const std::string text = ReadText(log);
     if (!std::regex_search(text, match, total)) return Fail("no TOTAL CPU line in " + log);
+    std::map<std::string, std::vector<speech_bench::Span>> entries;
+    const std::string hypseg = work + "/" + name + ".hypseg";
+    if (!speech_bench::ReadHypseg(hypseg, &entries)) return Fail("cannot read " + hypseg);
+    std::vector<std::string> unaligned;
+    for (const speech_model::Utterance& u : utterances) {
+      const auto found = entries.find(u.wav.substr(0, u.wav.size() - 4));
+      if (found == entries.end() || found->second.empty()) unaligned.push_back(u.wav);
+    }
+    if (!unaligned.empty()) {
+      return Fail("the " + name + " run aligned no speech in " + std::to_string(unaligned.size()) +
+                  " of " + std::to_string(utterances.size()) + " utterance(s), " + unaligned[0] +
+                  " the first; see " + log);
+    }
     stats[name + "_cpu_s"] = std::stod(match[1]);
     stats[name + "_rss_bytes"] = run.peakRssBytes;
   }

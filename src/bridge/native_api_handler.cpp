@@ -13,20 +13,19 @@ namespace bridge {
 
 namespace {
 
-// True when the page of context is the installed web application or a page of the service.
+// True when the page of context is the installed web application or a page of the service's
+// own origins.
 bool IsTrustedPage(const core::RunningEngine& engine, const CefRefPtr<CefV8Context>& context) {
   CefRefPtr<CefFrame> frame = context ? context->GetFrame() : nullptr;
   if (!frame) return false;
   const std::u16string url = frame->GetURL();
   if (core::IsLocalOriginUrl(url)) return true;
   CefURLParts parts;
-  if (!CefParseURL(url, parts) || (parts.scheme != u"http" && parts.scheme != u"https")) {
-    return false;
-  }
+  if (!CefParseURL(url, parts)) return false;
   for (char16_t c : parts.host) {
     if (c > 0x7f) return false;  // service hosts are plain ASCII names
   }
-  return core::IsServiceHost(engine, std::string(parts.host.begin(), parts.host.end()));
+  return core::IsServiceOrigin(engine, url);
 }
 
 bool ArgumentsFit(const NativeFunction& function, const CefV8ValueList& arguments) {

@@ -20,8 +20,8 @@ class NativeApiHandler : public CefV8Handler {
 
   // Always answers true. Sets exception to kInvalidMethodArguments, and runs no body, for a
   // name the table does not hold, arguments that do not fit the function's parameters, or a
-  // page that is neither on the local pseudo-origin nor on one of the service's own hosts
-  // (http or https); the native API is the program's, not any page's.
+  // page that is neither on the local pseudo-origin nor on one of the service's own origins
+  // (core::IsServiceOrigin); the native API is the program's, not any page's.
   bool Execute(const std::u16string& name, CefRefPtr<CefV8Value> object,
                const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval,
                std::u16string& exception) override;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,12 @@ TEST_F(NativeDispatchTest, EveryFunctionAnswersTheProgramsPagesAndNoOtherPage) {
       {u"http://foreign.example/page.html", false},
       {u"ftp://ovt.example.test/page.html", false},
       {u"http://brevalle.local.foreign.example/webteacher/login.html", false},
+      // The service's origins are scheme, host and port together.
+      {u"http://127.0.0.1:8081/api/index.do", false},
+      {u"https://127.0.0.1:8080/api/index.do", false},
+      {u"http://ovt.example.test/sso/page.html", false},
+      {u"https://ovt.example.test:8443/sso/page.html", false},
+      {u"https://ovt.example.test:443/sso/page.html", true},
   };
   for (const Origin& origin : origins) {
     CefRefPtr<CefV8Context> page = pageAt(origin.url);
@@ -150,6 +157,12 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"DigitText", u"setUserCurBook", {Text(u"5")}, false},
         KindCase{"NoArgument", u"setUserCurBook", {}, false},
         KindCase{"WholeFraction", u"saveIntegrationValue", {Int(1), Int(2), Int(3), Int(90)}, true},
+        KindCase{"NotANumber",
+                 u"saveIntegrationValue",
+                 {Int(1), Int(2), Int(3), Num(std::nan(""))},
+                 false},
+        KindCase{
+            "Infinity", u"saveIntegrationValue", {Int(1), Int(2), Int(3), Num(-HUGE_VAL)}, false},
         KindCase{
             "NullCallback", u"downloadUnitZipFile", {Int(5), Int(1203), Text(u"p"), Null()}, true},
         KindCase{"TextCallback",

@@ -1,5 +1,6 @@
 #include "bridge/native_functions.h"
 
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -743,7 +744,8 @@ bool HasKind(const CefRefPtr<CefV8Value>& value, ArgKind kind) {
     case ArgKind::kInt:
       return value->IsInt();
     case ArgKind::kNum:
-      return value->IsDouble();
+      // NaN and infinity would be stored as texts that are no JSON numbers.
+      return value->IsDouble() && std::isfinite(value->GetDoubleValue());
     case ArgKind::kTextU:
     case ArgKind::kTextA:
       return value->IsString();

@@ -20,7 +20,7 @@ class ProcessApp;
 // The kinds of argument, as the dispatcher tests and reads them.
 enum class ArgKind {
   kInt,        // a whole number that fits 32 bits (5 and 5.0, not 5.5); read as int
-  kNum,        // any number; read as double
+  kNum,        // any finite number; read as double
   kTextU,      // a text; read as UTF-8
   kTextA,      // a text; read in the ANSI code page
   kFn,         // a function

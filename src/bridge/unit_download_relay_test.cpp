@@ -229,6 +229,7 @@ TEST_F(UnitDownloadRelayTest, ANewUnitsFolderFollowsItsTypeAndId) {
   }
 }
 
+// The map is brought up to the reply before the callbacks hear it.
 TEST_F(UnitDownloadRelayTest, AFinalStatusEndsTheDownloadAfterTheCallbacksHeardIt) {
   struct Case {
     const char* what;
@@ -256,7 +257,7 @@ TEST_F(UnitDownloadRelayTest, AFinalStatusEndsTheDownloadAfterTheCallbacksHeardI
     ASSERT_TRUE(package(c.unitType, c.unitId));
     EXPECT_EQ(package(c.unitType, c.unitId)->progress, 42);
     reply(c.unitType, c.unitId, c.status);
-    EXPECT_EQ(readyInside, (std::vector<bool>{false, false}));
+    EXPECT_EQ(readyInside, (std::vector<bool>{false, c.ready}));
     EXPECT_EQ(engine_.isUnitZipFileReady(c.unitType, c.unitId), c.ready);
     EXPECT_EQ(package(c.unitType, c.unitId).has_value(), c.ready);
 
@@ -267,6 +268,31 @@ TEST_F(UnitDownloadRelayTest, AFinalStatusEndsTheDownloadAfterTheCallbacksHeardI
     reply(c.unitType, c.unitId, u"43");
     EXPECT_EQ(platform::ScriptFunctionCalls(fn).size(), 2u) << "no callback after the end";
   }
+}
+
+// A page that asks for the unit again from the callback that heard "OVT_ERROR" starts a new
+// download, and its new callback hears that download's replies.
+TEST_F(UnitDownloadRelayTest, ARetryFromTheErrorCallbackSendsItsRequest) {
+  std::vector<std::string> heard;
+  platform::ScriptFunctionBody listener;
+  listener = [&](const CefV8ValueList& arguments, std::u16string&) {
+    heard.push_back(RelayNarrow(arguments[1]->GetValue(2)->GetStringValue()));
+    if (heard.back() == "OVT_ERROR") {
+      platform::CallNativeFunction(
+          CefV8Context::GetCurrentContext(), u"downloadUnitZipFile",
+          {RelayInt(5), RelayInt(9), RelayText(u"p"), platform::CreateScriptFunction(listener)});
+    }
+    return CefRefPtr<CefV8Value>();
+  };
+  download(5, 9, platform::CreateScriptFunction(listener));
+  ASSERT_EQ(requests().size(), 1u);
+  reply(5, 9, u"OVT_ERROR");
+  EXPECT_EQ(requests().size(), 2u);
+  ASSERT_TRUE(package(5, 9));
+  EXPECT_FALSE(package(5, 9)->ready);
+  reply(5, 9, u"OVT_OK");
+  EXPECT_EQ(heard, (std::vector<std::string>{"OVT_ERROR", "OVT_OK"}));
+  EXPECT_TRUE(engine_.isUnitZipFileReady(5, 9));
 }
 
 TEST_F(UnitDownloadRelayTest, AnIllFormedReplyChangesNothing) {
@@ -390,15 +416,27 @@ TEST_F(UnitDownloadRelayTest, CallbacksMayChangeTheCallbacksOfTheirUnitDuringARe
   EXPECT_EQ(requests().size(), 1u) << "the unit was downloading all along";
 }
 
-// Pages rendered on IO read the package map while the relay changes it on the renderer.
+// Pages rendered on IO read the package map while the relay changes it on the renderer. A
+// reader never sees a failed unit ready nor a ready one fall back, and its last pass, begun
+// once the relay is done, sees every unit as the replies left it.
 TEST_F(UnitDownloadRelayTest, ConcurrentPageReadersAndRepliesShareThePackageMap) {
   constexpr int kUnits = 200;
   std::atomic<bool> stop{false};
   std::promise<void> reading;
+  // Written by the reader only; read once it has finished.
+  std::vector<int> wrong;
+  std::vector<bool> lastPass(kUnits, false);
   ASSERT_TRUE(PostTask(TID_IO, [&] {
+    std::vector<bool> seenReady(kUnits, false);
     reading.set_value();
-    while (!stop.load()) {
-      for (int id = 0; id < kUnits; ++id) engine_.isUnitZipFileReady(5, id);
+    for (bool last = false; !last;) {
+      last = stop.load();
+      for (int id = 0; id < kUnits; ++id) {
+        const bool ready = engine_.isUnitZipFileReady(5, id);
+        if ((ready && id % 2 == 0) || (!ready && seenReady[id])) wrong.push_back(id);
+        seenReady[id] = seenReady[id] || ready;
+        lastPass[id] = ready;
+      }
     }
   }));
   reading.get_future().wait();
@@ -414,8 +452,9 @@ TEST_F(UnitDownloadRelayTest, ConcurrentPageReadersAndRepliesShareThePackageMap)
   }));
   stop = true;
   ASSERT_TRUE(platform::RunOnThreadAndWait(TID_IO, [] {}));
-  EXPECT_TRUE(engine_.isUnitZipFileReady(5, 1));
-  EXPECT_FALSE(engine_.isUnitZipFileReady(5, 2));
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong readings, the first of unit "
+                             << (wrong.empty() ? -1 : wrong.front());
+  for (int id = 0; id < kUnits; ++id) EXPECT_EQ(lastPass[id], id % 2 == 1) << id;
 }
 
 }  // namespace

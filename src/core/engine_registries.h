@@ -15,9 +15,11 @@ struct EngineRegistries {
   std::mutex pageCacheLock;
   std::map<std::string, bool> cachedPages;  // guarded by pageCacheLock
 
-  // The in-memory upload queue of the upload-queue functions.
+  // The in-memory upload queue of the upload-queue functions, and the user it belongs to (the
+  // one a switch made current; -1 before the first): its items carry that user's id.
   std::mutex uploadQueueLock;
   std::map<std::string, std::string> uploadQueue;  // guarded by uploadQueueLock
+  int uploadQueueUserId = -1;                      // guarded by uploadQueueLock
 };
 
 }  // namespace core

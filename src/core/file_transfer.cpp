@@ -1,14 +1,6 @@
 #include "core/file_transfer.h"
 
-#include <atomic>
-
 namespace core {
-
-namespace {
-
-std::atomic<long> stallSeconds{60};
-
-}  // namespace
 
 size_t CurlWriteToFile(char* data, size_t size, size_t count, void* file) {
   return std::fwrite(data, size, count, static_cast<std::FILE*>(file));
@@ -16,10 +8,7 @@ size_t CurlWriteToFile(char* data, size_t size, size_t count, void* file) {
 
 bool PerformFileTransfer(CURL* curl, const FileTransfer& transfer, std::FILE* file) {
   curl_easy_setopt(curl, CURLOPT_URL, transfer.url.c_str());
-  // A page-supplied address must not reach local files or other protocols, not even by a
-  // redirect of an http server.
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  platform::LimitToWebProtocols(curl);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, transfer.write);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
   if (transfer.progress != nullptr) {
@@ -36,14 +25,13 @@ bool PerformFileTransfer(CURL* curl, const FileTransfer& transfer, std::FILE* fi
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, transfer.connectTimeoutSeconds);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, transfer.totalTimeoutSeconds);
   curl_easy_setopt(curl, CURLOPT_DNS_CACHE_TIMEOUT, 60L);
-  // Without a total time-out, a server that stops sending would hold the job forever.
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, TransferStallSeconds());
+  platform::CutOffStalls(curl);
   if (transfer.acceptEncodings) curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
   if (curl_easy_perform(curl) != CURLE_OK) return false;
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  return status < 400;
+  // No range is ever asked for, so only a whole body counts.
+  return status == 200;
 }
 
 bool TransferToFile(CURL* curl, const FileTransfer& transfer, const std::string& path) {
@@ -53,9 +41,5 @@ bool TransferToFile(CURL* curl, const FileTransfer& transfer, const std::string&
   const bool closed = std::fclose(file) == 0;
   return transferred && closed;
 }
-
-long TransferStallSeconds() { return stallSeconds.load(); }
-
-void SetTransferStallSeconds(long seconds) { stallSeconds.store(seconds); }
 
 }  // namespace core

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/transfer_limits.h"
+
 namespace core {
 
 // The curl write callback: writes count items of size bytes from data to the FILE* given as
@@ -33,10 +35,11 @@ struct FileTransfer {
 };
 
 // Fills curl for transfer, writing the body to file through transfer.write, performs it and
-// answers true when libcurl reported success and the final status was below 400. False for a
-// url of another scheme (also reached through a redirect), a refused connection, more than 10
-// redirects, a transfer that stayed below 1 byte/s for the stall window, a failed write or an
-// error status (whose body may be in file already). curl is not reset.
+// answers true when libcurl reported success and the final status was 200: a 204, a 304 or a
+// redirect that names no target carries no file. False for a url of another scheme (also
+// reached through a redirect), a refused connection, more than 10 redirects, a transfer that
+// stayed below 1 byte/s for the stall window, a failed write or any other status (whose body
+// may be in file already). curl is not reset.
 bool PerformFileTransfer(CURL* curl, const FileTransfer& transfer, std::FILE* file);
 
 // As PerformFileTransfer into the file at path, created or emptied ("wb") and closed before
@@ -46,7 +49,7 @@ bool TransferToFile(CURL* curl, const FileTransfer& transfer, const std::string&
 
 // The seconds a transfer may stay below 1 byte/s before it is cut off; 60 unless a test
 // shortened it with SetTransferStallSeconds.
-long TransferStallSeconds();
-void SetTransferStallSeconds(long seconds);
+using platform::SetTransferStallSeconds;
+using platform::TransferStallSeconds;
 
 }  // namespace core

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/files.h"
+#include "tests/support/hostile_peers.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 
@@ -46,7 +47,7 @@ struct TransferCase {
   std::string stored;  // the file's bytes afterwards
 };
 
-TEST_F(FileTransferTest, StoresTheBodyOnlyForAnHttpTransferThatSucceeded) {
+TEST_F(FileTransferTest, StoresTheBodyOnlyForAWholeHttpReply) {
   const std::string body(70000, 'x');
   const Reply encoded = Reply::gzipEncoded("plain text");
   const std::vector<TransferCase> cases = {
@@ -56,9 +57,11 @@ TEST_F(FileTransferTest, StoresTheBodyOnlyForAnHttpTransferThatSucceeded) {
       {"encoded as sent", encoded, "f", false, true, encoded.body},
       {"encoded decoded", encoded, "f", true, true, "plain text"},
       {"error status", Reply::text("missing", 404), "f", false, false, "missing"},
-      {"redirect to a file url", Reply::redirect("file:///etc/hostname"), "f", false, false, ""},
-      {"file url", Reply::text(body), "file:///etc/hostname", false, false, ""},
-      {"ftp url", Reply::text(body), "ftp://127.0.0.1:1/x", false, false, ""},
+      // Empty answers that are no errors carry no file either.
+      {"no content", Reply::text("", 204), "f", false, false, ""},
+      {"not modified", Reply::text("", 304), "f", false, false, ""},
+      {"redirect without a target", Reply::text("", 302), "f", false, false, ""},
+      {"partial content", Reply::text("part", 206), "f", false, false, "part"},
   };
   server_.route("GET", "/g", Reply::text("target"));
   for (const TransferCase& c : cases) {
@@ -70,6 +73,38 @@ TEST_F(FileTransferTest, StoresTheBodyOnlyForAnHttpTransferThatSucceeded) {
     const std::string path = dir_.file("out");
     EXPECT_EQ(TransferToFile(curl_.get(), transfer, path), c.ok);
     EXPECT_EQ(FileBytesOf(path), c.stored);
+    curl_easy_reset(curl_.get());
+  }
+}
+
+// Other protocols are refused before anything is sent, also through a redirect: a port that
+// listens for them is never reached, and a local file is never read.
+TEST_F(FileTransferTest, SpeaksOnlyHttpNotEvenByARedirect) {
+  testsupport::ListeningPort listener;
+  const std::string ftp = "ftp://" + listener.hostAndPort() + "/x";
+  const std::string local = dir_.write("local.txt", "local bytes");
+  struct ProtocolCase {
+    const char* name;
+    std::string url;
+    std::string location;  // where the server's redirect points; none when empty
+  };
+  const std::vector<ProtocolCase> cases = {
+      {"ftp url", ftp, ""},
+      {"redirect to ftp", "", ftp},
+      {"file url", "file://" + local, ""},
+      {"redirect to a file url", "", "file://" + local},
+  };
+  for (const ProtocolCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.route("GET", "/f", Reply::redirect(c.location));
+    FileTransfer transfer;
+    transfer.url = c.url.empty() ? server_.baseUrl() + "f" : c.url;
+    // Should the limit ever fail, the client gives up on the listener's silence at once.
+    transfer.connectTimeoutSeconds = 1;
+    const std::string path = dir_.file("out");
+    EXPECT_FALSE(TransferToFile(curl_.get(), transfer, path));
+    EXPECT_EQ(FileBytesOf(path), "");
+    EXPECT_FALSE(listener.connected());
     curl_easy_reset(curl_.get());
   }
 }
@@ -140,7 +175,7 @@ TEST_F(FileTransferTest, ProgressKnowsTheTotalOnlyWhenTheServerSendsALength) {
 
 TEST_F(FileTransferTest, CutsOffAServerThatStopsSending) {
   const long saved = TransferStallSeconds();
-  SetTransferStallSeconds(1);
+  SetTransferStallSeconds(1, 1 << 20);
   // One piece, then a pause far beyond the window.
   server_.route("GET", "/f", Reply::text("ab").trickled(1, std::chrono::seconds(30)));
   FileTransfer transfer;

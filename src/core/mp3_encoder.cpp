@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <vector>
+
+#include "platform/uuid.h"
 
 namespace core {
 
@@ -44,8 +47,15 @@ FilePtr OpenRegularForRead(const std::string& path, int64_t* size) {
   return file;
 }
 
-void WriteBytes(std::FILE* out, const unsigned char* bytes, size_t count) {
-  if (count > 0) std::fwrite(bytes, 1, count, out);
+// False when not every byte was written.
+bool WriteBytes(std::FILE* out, const unsigned char* bytes, size_t count) {
+  return count == 0 || std::fwrite(bytes, 1, count, out) == count;
+}
+
+// True when path exists and is something other than a regular file (a device, a pipe).
+bool IsOtherThanRegularFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -165,24 +175,40 @@ int Mp3Encoder::encodeFileWithProgress(const std::string& inputPath, const std::
   if (!in) {
     return fail(-1, "FATAL ERROR: file '" + inputPath + "' can't be open for read. Aborting!\n");
   }
-  FilePtr out(std::fopen(outputPath.c_str(), "wb"));
+  // A regular output is written beside it under a name of its own and renamed into place once
+  // complete: a failed or interrupted encoding never leaves a part of one where callers and
+  // the uploads look. What exists and is no regular file cannot be replaced: it is written in
+  // place.
+  const bool inPlace = IsOtherThanRegularFile(outputPath);
+  const std::string writePath = inPlace ? outputPath
+                                        : std::filesystem::path(outputPath)
+                                              .replace_filename(platform::NewUuidText() + ".part")
+                                              .string();
+  FilePtr out(std::fopen(writePath.c_str(), "wb"));
   if (!out) {
     return fail(-1, "FATAL ERROR: file '" + outputPath + "' can't be open for write. Aborting!\n");
   }
+  auto failWrite = [&] {
+    out.reset();
+    if (!inPlace) std::remove(writePath.c_str());
+    return fail(-1, "FATAL ERROR: file '" + outputPath + "' can't be written. Aborting!\n");
+  };
   std::fseek(in.get(), kInputStart, SEEK_SET);
   const int64_t payload = inputSize - kInputStart;
 
   notify(kOpened, 0);
   std::vector<unsigned char> tag(kTagBufferSize);
   size_t tagSize = lame_get_id3v2_tag(gf, tag.data(), tag.size());
+  bool written = true;
   if (tagSize > tag.size()) {
     // Only a large picture makes the tag outgrow the buffer; LAME then fills nothing.
     std::vector<unsigned char> large(tagSize);
     tagSize = lame_get_id3v2_tag(gf, large.data(), large.size());
-    if (tagSize <= large.size()) WriteBytes(out.get(), large.data(), tagSize);
+    if (tagSize <= large.size()) written = WriteBytes(out.get(), large.data(), tagSize);
   } else {
-    WriteBytes(out.get(), tag.data(), tagSize);
+    written = WriteBytes(out.get(), tag.data(), tagSize);
   }
+  if (!written) return failWrite();
   const long lameTagPosition = std::ftell(out.get());
 
   // Samples are little-endian in the file, as in memory on the hosts the program runs on.
@@ -195,7 +221,9 @@ int Mp3Encoder::encodeFileWithProgress(const std::string& inputPath, const std::
         frames > 0 ? lame_encode_buffer_interleaved(gf, samples.data(), static_cast<int>(frames),
                                                     mp3.data(), kMp3BufferSize)
                    : lame_encode_flush(gf, mp3.data(), kMp3BufferSize);
-    if (encoded > 0) WriteBytes(out.get(), mp3.data(), static_cast<size_t>(encoded));
+    if (encoded > 0 && !WriteBytes(out.get(), mp3.data(), static_cast<size_t>(encoded))) {
+      return failWrite();
+    }
     bytesRead += 4 * static_cast<int64_t>(frames);
     // An input that ends within the skipped start has nothing to count: 0 percent.
     notify(kBlock, payload > 0 ? static_cast<int>(bytesRead * 100 / payload) : 0);
@@ -203,17 +231,19 @@ int Mp3Encoder::encodeFileWithProgress(const std::string& inputPath, const std::
   }
 
   size_t size = lame_get_id3v1_tag(gf, tag.data(), tag.size());
-  if (size <= tag.size()) WriteBytes(out.get(), tag.data(), size);
+  if (size <= tag.size() && !WriteBytes(out.get(), tag.data(), size)) return failWrite();
   // LAME makes no LAME tag frame when a frame at the chosen bitrate cannot hold it.
   size = lame_get_lametag_frame(gf, tag.data(), tag.size());
   if (size > 0 && size <= tag.size()) {
     if (std::fseek(out.get(), lameTagPosition, SEEK_SET) != 0) {
       report("WARNING: can't seek back to update LAME-tag frame!\n", false);
     }
-    WriteBytes(out.get(), tag.data(), size);
+    if (!WriteBytes(out.get(), tag.data(), size)) return failWrite();
   }
   in.reset();
-  out.reset();
+  // The last buffered bytes reach the file only here.
+  if (std::fclose(out.release()) != 0) return failWrite();
+  if (!inPlace && std::rename(writePath.c_str(), outputPath.c_str()) != 0) return failWrite();
   notify(kDone, 0);
   return 0;
 }

@@ -45,7 +45,7 @@ struct Mp3EncodeSettings {
 // Observer of one encoding: called with the module handle (null on Linux), a code, a value and
 // 0. Codes: 1025 (output opened, value 0), 1026 after every block (whole percent of the input
 // read so far), 1027 (both files closed, value 0), 1028 on failure (value -1 when a file cannot
-// be opened, -2 when LAME rejects the settings).
+// be opened or the output cannot be written, -2 when LAME rejects the settings).
 using Mp3ProgressCallback = std::function<void(void* module, int code, int value, int reserved)>;
 
 class Mp3Encoder {
@@ -70,10 +70,13 @@ class Mp3Encoder {
   // Encodes the input, read as interleaved two-channel 16-bit little-endian samples at
   // settings.inSampleRate from byte 4096 on (the header is not read; a trailing piece shorter
   // than one frame is ignored), into outputPath: an ID3v2 tag, then the MP3 frames, the first of
-  // which is the LAME tag frame. Answers 0 on success; -1 when the input cannot be opened for
-  // reading or the output for writing; -2 when LAME rejects the settings. On failure message()
-  // holds the reason, which is also printed on standard output, and no output file is created
-  // or changed. observer may be empty.
+  // which is the LAME tag frame. The file is written beside outputPath and renamed to it once
+  // complete, so it appears whole or not at all; an outputPath that exists and is no regular
+  // file (a device) is written in place. Answers 0 on success; -1 when the input cannot be
+  // opened for reading, or the output cannot be opened for writing, or a write, the close or
+  // the rename fails; -2 when LAME rejects the settings. On failure message() holds the reason,
+  // which is also printed on standard output, and no output file is created or changed.
+  // observer may be empty.
   int encodeFileWithProgress(const std::string& inputPath, const std::string& outputPath,
                              const Mp3EncodeSettings& settings,
                              const Mp3ProgressCallback& observer);

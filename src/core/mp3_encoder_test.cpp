@@ -4,14 +4,20 @@
 #include <gtest/gtest.h>
 #include <lame/lame.h>
 #include <sndfile.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <atomic>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -494,6 +500,45 @@ TEST(Mp3EncoderTest, FailuresAnswerWithTheirMessageAndLeaveNoOutput) {
       EXPECT_FALSE(std::filesystem::exists(c.output)) << c.what;
     }
   }
+}
+
+// Writes that fail part-way: a device that is always full, and a file that reaches the
+// process's file-size limit (in a child process, with the limit's signal ignored so that the
+// writes fail instead). Either answers failure, and a regular output is not left behind.
+TEST(Mp3EncoderTest, AFailedWriteAnswersFailureAndLeavesNoOutput) {
+  testsupport::TempDir dir;
+  const std::string wav = dir.file("in.wav");
+  Mp3EncWriteSineWav(wav, 16000, 2.0, 8000, 8000);
+
+  const Mp3EncRun full = Mp3EncEncode(wav, "/dev/full", Mp3EncodeSettings::forRecordings());
+  EXPECT_EQ(full.answer, -1);
+  EXPECT_EQ(full.message, "FATAL ERROR: file '/dev/full' can't be written. Aborting!\n");
+  ASSERT_FALSE(full.events.empty());
+  EXPECT_EQ(full.events.back(), std::make_pair(Mp3Encoder::kFailed, -1));
+  struct stat device {};
+  ASSERT_EQ(::stat("/dev/full", &device), 0);
+  EXPECT_TRUE(S_ISCHR(device.st_mode)) << "the device is written in place, never replaced";
+
+  const std::string mp3 = dir.file("out.mp3");
+  const pid_t child = ::fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{2048, 2048};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const int answer = Mp3Encoder().encodeFile(wav, mp3, Mp3EncodeSettings::forRecordings());
+    ::_exit(answer == -1 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the encoding did not answer -1";
+  EXPECT_FALSE(std::filesystem::exists(mp3));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"in.wav"});
 }
 
 TEST(Mp3EncoderTest, AlbumArtIsStoredOrWarnedAbout) {

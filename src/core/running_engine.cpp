@@ -28,6 +28,7 @@
 #include "core/evaluator_folder.h"
 #include "core/files.h"
 #include "core/jobs.h"
+#include "core/package_staging.h"
 #include "core/text.h"
 #include "core/unit_packages.h"
 #include "core/user_database.h"
@@ -176,8 +177,10 @@ void RunningEngine::startUp(const std::string& token, EngineServices& services) 
     PrepareEvaluatorFolder(programFolder_);
     PrepareFfmpegFolder(programFolder_);
 
-    const std::string unitRoot = programFolder_ + "/" + sql::kUnitZipDir;
+    const std::string unitRoot = UnitZipRoot(programFolder_);
     if (IsDirectory(unitRoot)) {
+      // No install runs yet: whatever staging folder is there was left by a dead process.
+      RemoveStagingLeftovers(unitRoot);
       // Asked whether or not the clock request succeeded. Only an accepted reply deletes
       // packages or moves the stamp, so a failed request loses nothing.
       std::vector<int> changed;
@@ -259,6 +262,13 @@ void RunningEngine::switchUser(int userId) {
     databases_->userDb.close();
     SetReadyUserDatabase(*databases_, UserDatabase());
     databases_->curUserId.store(userId);
+  }
+  {
+    // The next user starts without the old user's recordings; a rebuild still running for the
+    // old user finds the queue taken and drops what it built.
+    std::lock_guard<std::mutex> lock(registries_->uploadQueueLock);
+    registries_->uploadQueue.clear();
+    registries_->uploadQueueUserId = userId;
   }
   clearKeyWords();
   clearUserModules();
@@ -740,7 +750,10 @@ bool RunningEngine::isUnitZipFileReady(int unitType, int unitId) const {
 int RunningEngine::nextRequestSerial() { return ++session_->requestSerial; }
 
 void RunningEngine::setServerTime(int64_t seconds) {
-  if (seconds <= 0) return;
+  // 9999-12-31 23:59:59 UTC. A clock from a reply beyond it is no clock, and bounding it keeps
+  // the server clock in milliseconds (the request key) within 64 bits.
+  constexpr int64_t kLatestServerTime = 253402300799;
+  if (seconds <= 0 || seconds > kLatestServerTime) return;
   // Tested and stored under one lock: of two first setters exactly one stores.
   std::lock_guard<std::mutex> lock(session_->serverTimeLock);
   if (session_->serverTime > 0) return;

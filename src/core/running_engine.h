@@ -92,7 +92,8 @@ class RunningEngine {
   // emptied; the general curl pool is made; the server clock is asked for up to 3 times, the
   // first accepted answer setting the online flag (else the program starts offline); the
   // evaluator's and the video tool's folders are cleaned; when "unit_zip_dl" exists, the
-  // packages of units the server reports changed since the stored zip-log stamp are deleted
+  // staging folders of interrupted package installs are deleted, the packages of units the
+  // server reports changed since the stored zip-log stamp are deleted
   // and the complete packages are entered as ready (else the folder is created); the four
   // worker groups are made; the file-type detector is opened. A failing step never stops the
   // start. services must stay alive until shutDown() has returned. With an empty program
@@ -117,9 +118,10 @@ class RunningEngine {
   // The logged-in user's id; -1 until a login.
   int getCurUserId() const;
   // Makes userId current: closes the user database (waiting for a statement or transaction in
-  // progress on it), then stores the id, then empties both keyword maps and the module map,
-  // also when the id is the current one. While it waits, getCurUserId and openUserDatabase
-  // still answer the old user; handles taken for the old user fail from the close on.
+  // progress on it), then stores the id, then empties the upload queue (which then belongs to
+  // userId), both keyword maps and the module map, also when the id is the current one. While it
+  // waits, getCurUserId and openUserDatabase still answer the old user; handles taken for the old
+  // user fail from the close on.
   void switchUser(int userId);
 
   // The user texts of the login reply; empty, and the order type -1, until a login.
@@ -346,7 +348,8 @@ class RunningEngine {
   // Increments the request counter and answers the new value (1 for the first call).
   int nextRequestSerial();
   // Learns the server clock: a value above 0 is stored with the local time of the call when
-  // none is stored yet; any later value, and any value of 0 or below, changes nothing.
+  // none is stored yet; any later value, any value of 0 or below and any value after the last
+  // second of the year 9999 (beyond every 14-digit time stamp) change nothing.
   void setServerTime(int64_t seconds);
   // The server clock in seconds since 1970: the local clock moved by the learned offset, or
   // the local clock while none was learned.
@@ -504,7 +507,8 @@ class RunningEngine {
   // The answer of a scheduled test: always a new row under a fresh UUID (resultUuidUtf8 is not
   // used) with isLocalOnly 0 and isReady 1, so the upload queue takes it at once, and
   // isUploadedWav 1 when sendData is not empty. Its recordings are prepared first
-  // (prepareUploadRecordings), so the files exist even when the row cannot be written.
+  // (prepareUploadRecordings, named for the user of the database the row goes to), so the
+  // files exist even when the row cannot be written.
   std::string saveQytkScore(const std::string& resultUuidUtf8, int objId, int unitId, int unitType,
                             int actionType, double score, int state, int fileNo,
                             const std::string& sendDataUtf8);
@@ -517,30 +521,33 @@ class RunningEngine {
   // Writes the recordings of sendData (ANSI: items separated by ";", each of five fields joined
   // by "@", the second naming the recording temp/<field>.wav) into the result's upload folder
   // (PrepareUploadFolder, core/files.h), emptied of files first: one MP3 per item named
-  // "<resultUuid>@<current user id>@<item>.mp3", encoded from the recording or, when it is
-  // missing, copied from blank.mp3 (no file when that is missing too). Items of another field
-  // count or holding "/" or "\" are skipped. False when resultUuid is not a UUID (nothing is
-  // created or deleted) or the folder could not be made (no file written); failures of single
-  // files are not reported. Renderer and FILE thread.
-  bool prepareUploadRecordings(const std::string& resultUuid, const std::string& sendData);
+  // "<resultUuid>@<userId>@<item>.mp3", encoded from the recording or, when it is missing,
+  // copied from blank.mp3 (no file when that is missing too). Items of another field count
+  // (split at "@" in the UTF-8 form) or holding "/" or "\" are skipped. False when resultUuid
+  // is not a UUID (nothing is created or deleted) or the folder could not be made (no file
+  // written); failures of single files are not reported. Renderer and FILE thread.
+  bool prepareUploadRecordings(const std::string& resultUuid, int userId,
+                               const std::string& sendData);
   // The work of "JsExt.TaskWavSave" (FILE thread): prepares the recordings of sendData (ANSI)
-  // for the saved result resultUuidUtf8, then stores sendData (as UTF-8) on its row with
-  // isUploadedWav 1, or 0 for an empty sendData; no other column changes. True when the row
-  // was found and written. False, doing nothing, when check is 0 or resultUuidUtf8 is not a
-  // UUID; false, with the files made, when there is no such row, no open database, or a
-  // statement failed.
+  // for the saved result resultUuidUtf8 (named as in saveQytkScore), then stores sendData (as
+  // UTF-8) on its row with isUploadedWav 1, or 0 for an empty sendData; no other column changes.
+  // True when the row was found and written. False, doing nothing, when check is 0 or
+  // resultUuidUtf8 is not a UUID; false, with the files made, when there is no such row, no open
+  // database, or a statement failed.
   bool saveTaskWav(const std::string& resultUuidUtf8, int check, const std::string& sendData);
 
   // The upload queue: the recordings of ready, sent results (ovt_resultlist, isReady 1 and
   // isLocalOnly 0, by sendData) and of published dubbing tracks (ovt_filmsharedtrack) that wait
-  // in task_wav_up/<key>, one ovt_uploadrecord row each. A queue item is "<key>@<current user
-  // id>@<entry>", its recording task_wav_up/<key>/<item>.mp3. The map, its items and the
-  // upload rows hold ANSI texts; keys that are not UUIDs and entries holding "/" or "" are
-  // never queued. Any thread; no caller may hold the queue lock.
+  // in task_wav_up/<key>, one ovt_uploadrecord row each. The map belongs to one user, the one
+  // switchUser made current, and is emptied by the next switch. A queue item is "<key>@<that
+  // user's id>@<entry>", its recording task_wav_up/<key>/<item>.mp3. The map, its items and the
+  // upload rows hold ANSI texts, split at "@" in their UTF-8 form; keys that are not UUIDs and
+  // entries holding "/" or "" are never queued. Any thread; no caller may hold the queue lock.
   //
   // Rebuilds the map from the user database and adds a live upload row (status 0, the file's
-  // size) for each recording that has none. A database error keeps what was queued before it.
-  // Always true; an empty map without a user database.
+  // size) for each recording that has none. A database error keeps what was queued before it;
+  // a rebuild overtaken by a switch of user leaves the map to the new user. Always true; an
+  // empty map without a user database.
   bool loadResultWavList();
   // The walk of the pages: reports preFinishedResultWavUtf8 (an item handed out before, UTF-8;
   // "" for none) and answers the next item in UTF-8, "" when none waits. A reported item
@@ -612,11 +619,12 @@ class RunningEngine {
                                   CefRefPtr<CefV8Context> context, CefRefPtr<CefV8Value> callback,
                                   int& progress);
   // A "JsExt.UzfDownload" reply (type int, id int, status text) of the download job; the unit
-  // is read from the message, unitType and unitId are the same numbers. Calls each callback of
-  // the unit, in handle order, with ("JsExt.UzfDownload", [type, id, status]); a callback
-  // removed by an earlier one is skipped. Then a percentage sets the unit's progress, "OVT_OK"
-  // makes it ready (removes it for an id below 0), "OVT_ERROR" removes it, and both final
-  // statuses drop the unit's callbacks. Any other message changes nothing.
+  // is read from the message, unitType and unitId are the same numbers. First a percentage
+  // sets the unit's progress, "OVT_OK" makes it ready (removes it for an id below 0) and
+  // "OVT_ERROR" removes it. Then each callback of the unit is called, in handle order, with
+  // ("JsExt.UzfDownload", [type, id, status]); a callback removed by an earlier one is skipped.
+  // Both final statuses then drop the callbacks that heard them; one a callback added (asking
+  // for the unit again) stays. Any other message changes nothing.
   void dispatchUzfDownload(int unitType, int unitId, CefRefPtr<CefProcessMessage> message);
   // Removes the callback kept under (handle, browserId) for the unit; false when there is none.
   bool RemoveUzfDownloadCallback(int unitType, int unitId, const std::string& handleUtf8,
@@ -645,8 +653,8 @@ class RunningEngine {
   bool hitCountLstLibItem(int libItemId);
   bool hitCountLexLibItem(int libItemId);
   bool hitCountGramLibItem(int libItemId);
-  // Whether unit_zip_dl/dlZipPath holds the marker "__ovt__"; false for a path that is empty,
-  // absolute or holds a ".." part.
+  // Whether unit_zip_dl/dlZipPath holds the marker "__ovt__", "\" read as "/"; false for a
+  // path that is empty, absolute or holds a ".." part or a zero byte (UnitZipPath).
   bool isWordExUnitZipFileReady(const std::string& dlZipPathUtf8);
   // JSON lists in the ANSI code page; "[]" when there is nothing or on failure. *LibsInfo: the
   // libraries of the user's grade not yet downloaded; *ItemsInfo: the items of every library
@@ -668,10 +676,11 @@ class RunningEngine {
 
   // Joins the WAV pieces of fileList, each looked up by its file name in the unit folder
   // unit_zip_dl/<unitType>/<unitId>, into the file destFile of that folder: their 16-bit
-  // samples one after another under a 16000 Hz two-channel WAV header. Missing or unreadable
-  // pieces add nothing. True when the file was written, or already existed (it is left as it
-  // is). False for an empty list, a destFile that is not one file name, a missing unit folder,
-  // when no piece added a sample, or when the file cannot be written. Renderer thread.
+  // samples one after another under a 16000 Hz two-channel WAV header, written beside in
+  // "temp" and renamed into place, so the file appears whole or not at all. Missing or
+  // unreadable pieces add nothing. True when the file was written, or already existed (it is
+  // left as it is). False for an empty list, a destFile that is not one file name, a missing unit
+  // folder, when no piece added a sample, or when the file cannot be written. Renderer thread.
   bool JoinWavFiles(int unitId, int unitType, const std::vector<std::string>& fileList,
                     const std::string& destFile);
   // The work of "JsExt.MixedMp3ToMp4" (FILE thread): the video tool mixes the film unit's

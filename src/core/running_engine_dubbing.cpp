@@ -5,7 +5,7 @@
 
 #include <filesystem>
 #include <mutex>
-#include <pugixml.hpp>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -14,8 +14,10 @@
 #include "core/engine_files.h"
 #include "core/files.h"
 #include "core/mp3_encoder.h"
+#include "core/package_readers.h"
 #include "core/running_engine.h"
 #include "core/text.h"
+#include "core/unit_packages.h"
 #include "core/user_database.h"
 #include "db/exception.h"
 #include "db/schema.h"
@@ -32,19 +34,6 @@ constexpr int kFilmUnitType = 13;
 // The format of the program's own recordings, which the joined file declares.
 constexpr int kJoinedSampleRate = 16000;
 constexpr int kJoinedChannels = 2;
-
-// The file-name part of an ANSI text, cut in its UTF-8 form: in the ANSI code page the second
-// byte of a double-byte character may read as "\".
-std::string AnsiFileName(const std::string& path) {
-  return Utf8ToAnsi(FileNameOfPath(AnsiToUtf8(path)));
-}
-
-// True when the ANSI text is one file name: not empty, not "." or "..", no separator.
-bool IsSingleFileName(const std::string& name) {
-  const std::string utf8 = AnsiToUtf8(name);
-  return !utf8.empty() && utf8 != "." && utf8 != ".." &&
-         utf8.find_first_of("/\\") == std::string::npos;
-}
 
 // Appends the 16-bit samples of the sound file at path to samples; nothing when it is missing,
 // cannot be read as sound or has no frames.
@@ -67,7 +56,7 @@ void AppendSamples(const std::string& path, std::vector<short>& samples) {
 bool RunningEngine::JoinWavFiles(int unitId, int unitType, const std::vector<std::string>& fileList,
                                  const std::string& destFile) {
   // destFile is joined to the unit folder: anything but one name would write elsewhere.
-  if (fileList.empty() || !IsSingleFileName(destFile)) return false;
+  if (fileList.empty() || !IsSingleName(destFile)) return false;
   const std::string unitFolder = programFolder_ + "/" + sql::kUnitZipDir + "/" +
                                  std::to_string(unitType) + "/" + std::to_string(unitId);
   if (!IsDirectory(unitFolder)) return false;
@@ -84,18 +73,29 @@ bool RunningEngine::JoinWavFiles(int unitId, int unitType, const std::vector<std
   samples.resize(samples.size() - samples.size() % kJoinedChannels);
   if (samples.empty()) return false;
 
+  // The join is written in "temp" and renamed into place whole: a part-written destination
+  // would read as a finished join at every later call. "temp" is emptied at each start, which
+  // removes what a join cut short leaves there.
+  const std::string temp = programFolder_ + "/" + sql::kTempDir;
+  std::error_code ignored;
+  std::filesystem::create_directories(temp, ignored);
+  const std::string part = temp + "/" + platform::NewUuidText() + ".part";
   SF_INFO info{};
   info.samplerate = kJoinedSampleRate;
   info.channels = kJoinedChannels;
   info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* joined = sf_open(destination.c_str(), SFM_WRITE, &info);
+  SNDFILE* joined = sf_open(part.c_str(), SFM_WRITE, &info);
   if (joined == nullptr) return false;
   const sf_count_t bytes = static_cast<sf_count_t>(samples.size() * sizeof(short));
-  const bool written = sf_write_raw(joined, samples.data(), bytes) == bytes;
+  bool written = sf_write_raw(joined, samples.data(), bytes) == bytes;
   sf_write_sync(joined);
-  sf_close(joined);
-  // A part-written file would read as a finished join on the next call.
-  if (!written) DeleteTree(destination);
+  written = sf_close(joined) == 0 && written;
+  if (written) {
+    std::error_code error;
+    std::filesystem::rename(part, destination, error);
+    written = !error;
+  }
+  if (!written) std::filesystem::remove(part, ignored);
   return written;
 }
 
@@ -106,23 +106,19 @@ std::string RunningEngine::mixDubbingVideo(int unitId, int unitType, const std::
   // compositions at once would delete each other's output.
   std::lock_guard<std::mutex> lock(files_->dubbingLock);
 
-  const std::string units = programFolder_ + "/" + sql::kUnitZipDir;
-  const std::string unitFolder =
-      units + "/" + std::to_string(kFilmUnitType) + "/" + std::to_string(unitId);
+  const std::string unitFolder = UnitPackageFolder(programFolder_, kFilmUnitType, unitId);
   std::string background = wavUrl;
   std::string video = playUrl;
-  if ((background.empty() || video.empty()) && IsDirectory(units)) {
-    pugi::xml_document list;
-    if (list.load_file((unitFolder + "/list.xml").c_str())) {
-      const pugi::xml_node xml = list.child("xml");
-      video = Utf8ToAnsi(xml.child("playUrl").text().get());
-      background = Utf8ToAnsi(xml.child("wavUrl").text().get());
+  if ((background.empty() || video.empty()) && IsDirectory(UnitZipRoot(programFolder_))) {
+    if (const std::optional<FilmList> list = ReadFilmList(unitFolder)) {
+      video = Utf8ToAnsi(list->playUrl);
+      background = Utf8ToAnsi(list->wavUrl);
     }
   }
   // Both are joined to the unit folder and must stay inside it.
-  if (!StaysInside(AnsiToUtf8(background)) || !StaysInside(AnsiToUtf8(video))) {
-    return std::string();
-  }
+  const std::string backgroundPath = PackageFilePath(unitFolder, background);
+  const std::string videoPath = PackageFilePath(unitFolder, video);
+  if (backgroundPath.empty() || videoPath.empty()) return std::string();
 
   const std::string record = AnsiFileName(recordFile);
   const size_t dot = record.rfind('.');
@@ -141,8 +137,6 @@ std::string RunningEngine::mixDubbingVideo(int unitId, int unitType, const std::
     return std::string();
   }
 
-  const std::string backgroundPath = unitFolder + "/" + background;
-  const std::string videoPath = unitFolder + "/" + video;
   if (!PathExists(voice) || !PathExists(backgroundPath) || !PathExists(videoPath)) {
     return std::string();
   }
@@ -171,13 +165,15 @@ bool RunningEngine::PublishDubbingData(int unitId, const std::string& publicName
   const std::string mp3File = Utf8ToAnsi(mp3FileUtf8);
   if (mp3File.empty()) return false;
   std::vector<std::string> fields;
-  SplitString(fields, mp3File, "@", false);
+  SplitAnsiString(fields, mp3File, "@", false);
   if (fields.size() != 5 || !IsUuidText(fields[1])) return false;
   const std::string& recordingUuid = fields[1];
 
+  // The recording is named for the user whose row will name it (-1 without a database).
+  const UserDatabase database = openUserDatabase();
   const std::string folder = PrepareUploadFolder(programFolder_, recordingUuid);
   const std::string published =
-      recordingUuid + "@" + std::to_string(getCurUserId()) + "@" + mp3File + ".mp3";
+      recordingUuid + "@" + std::to_string(database.userId()) + "@" + mp3File + ".mp3";
   if (!folder.empty()) {
     const std::string target = folder + "/" + published;
     const std::string copy = programFolder_ + "/" + sql::kFilmWavDir + "/" + published;
@@ -197,7 +193,6 @@ bool RunningEngine::PublishDubbingData(int unitId, const std::string& publicName
   }
 
   const std::string taskTime = LocalDateTime14(localNow());
-  const UserDatabase database = openUserDatabase();
   if (!database.isOpen()) return false;
   try {
     sql::Table tracks(database.getHandle(), "ovt_filmsharedtrack", sql::kOvtFilmSharedTrack);

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -161,6 +165,32 @@ TEST_F(JoinWavFilesTest, AnExistingDestinationIsKept) {
   EXPECT_TRUE(join("a.wav", "done.wav"));
   EXPECT_TRUE(join("other.wav;a.wav", "done.wav"));
   EXPECT_EQ(DubbingBytesOf(unitFile("done.wav")), "not touched");
+}
+
+// A join cut short, here by the process being killed when its write reaches the file-size
+// limit, leaves no destination behind, so the next call joins anew.
+TEST_F(JoinWavFilesTest, AJoinKilledMidwayLeavesNoDestination) {
+  DubbingWriteWav(unitFile("a.wav"), 16000, 100);
+  const pid_t child = ::fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_DFL);
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    const rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    join("a.wav", "joined.wav");
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the join was not cut short";
+  EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+  EXPECT_FALSE(PathExists(unitFile("joined.wav")));
+
+  ASSERT_TRUE(join("a.wav", "joined.wav"));
+  EXPECT_EQ(DubbingReadWav(unitFile("joined.wav")).samples,
+            DubbingReadWav(unitFile("a.wav")).samples);
 }
 
 TEST_F(JoinWavFilesTest, FailuresWriteNothing) {
@@ -568,6 +598,17 @@ TEST_F(PublishDubbingTest, NonAsciiTextsKeepOneTextInNamesAndColumns) {
   EXPECT_EQ(rows[0].at("publicName"), "我的配音");
   EXPECT_EQ(rows[0].at("mp3File"), publishedUtf8);
   EXPECT_EQ(rows[0].at("sendData"), fieldsUtf8);
+}
+
+// "這" ends in the byte of "@" in CP936; the text still has five fields.
+TEST_F(PublishDubbingTest, ACharacterEndingInAnAtByteIsNoFieldSeparator) {
+  login();
+  DubbingWriteWav(dir_.file(std::string("temp/") + kDubbingRecording + ".wav"), 16000, 0);
+  const std::string fieldsUtf8 = Fields(kDubbingRecording, "這e");
+  ASSERT_TRUE(engine_.PublishDubbingData(4, "title", 2, fieldsUtf8, 50));
+  const std::string fileName = Utf8ToAnsi(Published(kDubbingRecording, fieldsUtf8));
+  EXPECT_EQ(DubbingNamesIn(uploadFolder(kDubbingRecording)), std::vector<std::string>{fileName});
+  EXPECT_EQ(tracks().at(0).at("sendData"), fieldsUtf8);
 }
 
 TEST_F(PublishDubbingTest, UpdateChangesTitleTypeAndTimeOnly) {

@@ -12,6 +12,7 @@
 #include "core/json_text.h"
 #include "core/running_engine.h"
 #include "core/text.h"
+#include "core/unit_packages.h"
 #include "core/user_database.h"
 #include "db/database.h"
 #include "db/exception.h"
@@ -385,12 +386,10 @@ int RunningEngine::getGramlibItemsCountForUser() {
 }
 
 bool RunningEngine::isWordExUnitZipFileReady(const std::string& dlZipPathUtf8) {
-  // Checked after the conversion, which ends the text at a zero byte; a path that could lead
-  // out of unit_zip_dl would let a page probe any file of the machine.
-  const std::string path = Utf8ToAnsi(dlZipPathUtf8);
-  if (!StaysInside(path)) return false;
-  return PathExists(programFolder_ + "/" + sql::kUnitZipDir + "/" + path + "/" +
-                    sql::kUnitReadyMarker);
+  // The conversion would end the text at a zero byte and test a shorter path; a path that
+  // could lead out of unit_zip_dl would let a page probe any file of the machine.
+  if (dlZipPathUtf8.find('\0') != std::string::npos) return false;
+  return IsPackageReady(UnitZipPath(programFolder_, Utf8ToAnsi(dlZipPathUtf8)));
 }
 
 }  // namespace core

@@ -494,5 +494,16 @@ TEST(WordExPackageTest, MarkerBelowUnitZipDlOnly) {
   EXPECT_FALSE(engine.isWordExUnitZipFileReady(dir.file("x")));
 }
 
+// Pages name a book's folder as its zipFile path spelled with "\"; a zero byte would cut the
+// path short at the folder that holds it.
+TEST(WordExPackageTest, BackslashesSeparateAndZeroBytesAreRefused) {
+  testsupport::TempDir dir;
+  RunningEngine engine;
+  engine.configure(dir.path(), "", "", "");
+  dir.write("unit_zip_dl/WordExLib/5/u3/__ovt__", "");
+  EXPECT_TRUE(engine.isWordExUnitZipFileReady("WordExLib\\5\\u3"));
+  EXPECT_FALSE(engine.isWordExUnitZipFileReady(std::string("WordExLib/5/u3\0/../u4", 21)));
+}
+
 }  // namespace
 }  // namespace core

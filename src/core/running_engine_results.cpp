@@ -140,9 +140,10 @@ std::string RunningEngine::saveQytkScore(const std::string& /*resultUuidUtf8*/, 
   columns.sendData = &sendDataUtf8;
   columns.isUploadedWav = sendDataUtf8.empty() ? 0 : 1;
   const std::string uuid = platform::NewUuidText();
-  // The upload queue rebuilds the file names from the ANSI form of sendData.
-  prepareUploadRecordings(uuid, Utf8ToAnsi(sendDataUtf8));
+  // The recordings are named for the user whose row names them (-1 without a database, when
+  // no row will). The upload queue rebuilds the file names from the ANSI form of sendData.
   const UserDatabase database = openUserDatabase();
+  prepareUploadRecordings(uuid, database.userId(), Utf8ToAnsi(sendDataUtf8));
   if (!database.isOpen()) return "";
   try {
     sql::Table results(database.getHandle(), "ovt_resultlist", sql::kOvtResultList);
@@ -156,18 +157,18 @@ std::string RunningEngine::saveQytkScore(const std::string& /*resultUuidUtf8*/, 
   }
 }
 
-bool RunningEngine::prepareUploadRecordings(const std::string& resultUuid,
+bool RunningEngine::prepareUploadRecordings(const std::string& resultUuid, int userId,
                                             const std::string& sendData) {
   const std::string folder = PrepareUploadFolder(programFolder_, resultUuid);
   if (folder.empty()) return false;
-  const std::string namePrefix = resultUuid + "@" + std::to_string(getCurUserId()) + "@";
+  const std::string namePrefix = resultUuid + "@" + std::to_string(userId) + "@";
   const std::string temp = programFolder_ + "/" + sql::kTempDir + "/";
   const std::string blank = programFolder_ + "/" + sql::kBlankMp3;
   std::vector<std::string> items;
   SplitString(items, sendData, ";", false);
   std::vector<std::string> fields;
   for (const std::string& item : items) {
-    SplitString(fields, item, "@", true);
+    SplitAnsiString(fields, item, "@", true);
     // The item is part of a file name in the upload folder and its second field a name in
     // "temp": a separator would lead out of either. Looked for in the UTF-8 form, where no
     // second byte of a double-byte character reads as a backslash.
@@ -190,8 +191,8 @@ bool RunningEngine::saveTaskWav(const std::string& resultUuidUtf8, int check,
                                 const std::string& sendData) {
   // The UUID names a folder: any other text could reach outside "task_wav_up".
   if (check == 0 || !IsUuidText(resultUuidUtf8)) return false;
-  prepareUploadRecordings(resultUuidUtf8, sendData);
   const UserDatabase database = openUserDatabase();
+  prepareUploadRecordings(resultUuidUtf8, database.userId(), sendData);
   if (!database.isOpen()) return false;
   try {
     sql::Table results(database.getHandle(), "ovt_resultlist", sql::kOvtResultList);

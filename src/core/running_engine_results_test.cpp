@@ -383,6 +383,20 @@ TEST_F(ResultsTest, TaskWavRefusesWhatIsNoUuidOrNoSingleName) {
                                                               owner + doubleByte + ".mp3"}));
 }
 
+// "這" is DF 40 in CP936: its second byte reads as "@" on its own, yet the item keeps its five
+// fields and its recording is encoded.
+TEST_F(ResultsTest, ACharacterEndingInAnAtByteIsNoFieldSeparator) {
+  login();
+  ResultsWriteWav(dir_.file("temp/r1.wav"));
+  insertResult(kResultsUuid, 31, 1, 0, 1, 1, 3);
+  const std::string item = Utf8ToAnsi("這@r1@c@d@e");
+  ASSERT_EQ(item.substr(0, 2), "\xDF\x40");
+  EXPECT_TRUE(engine_.saveTaskWav(kResultsUuid, 1, item));
+  const std::string name = std::string(kResultsUuid) + "@7@" + item + ".mp3";
+  EXPECT_EQ(ResultsNamesIn(uploadFolder(kResultsUuid)), std::vector<std::string>{name});
+  EXPECT_TRUE(TagLib::MPEG::File((uploadFolder(kResultsUuid) + "/" + name).c_str()).isValid());
+}
+
 // --- Task submission
 
 TEST_F(ResultsTest, SubmittingATaskReadiesItsResults) {

@@ -11,8 +11,8 @@
 #include "core/engine_units.h"
 #include "core/running_engine.h"
 #include "core/text.h"
+#include "core/unit_packages.h"
 #include "core/v8_lists.h"
-#include "db/text_constants.h"
 #include "platform/cef_process_message.h"
 #include "platform/cef_thread.h"
 #include "platform/cef_v8.h"
@@ -27,16 +27,6 @@ constexpr char16_t kUzfDownloadMessage[] = u"JsExt.UzfDownload";
 constexpr char kHandlePrefix[] = "uzf_dl#";
 constexpr char kStatusOk[] = "OVT_OK";
 constexpr char kStatusError[] = "OVT_ERROR";
-
-// The folder a unit's package goes to: dubbing tracks (type 13, id below 0) share one folder,
-// as do the listening (20 to 22) and word-exercise (23) libraries; every other unit has its own.
-std::string UnitPackageFolder(const std::string& programFolder, int unitType, int unitId) {
-  if (unitType == 13 && unitId < 0) return programFolder + "/" + sql::kFilmWavDir;
-  const std::string units = programFolder + "/" + sql::kUnitZipDir;
-  if (unitType >= 20 && unitType <= 22) return units + "/ListenLib";
-  if (unitType == 23) return units + "/WordExLib";
-  return units + "/" + std::to_string(unitType) + "/" + std::to_string(unitId);
-}
 
 // The decimal number a progress status begins with; 0 when there is none or it does not fit.
 int LeadingPercent(const std::string& status) {
@@ -55,7 +45,7 @@ std::string RunningEngine::downloadUnitZipFile(int unitType, int unitId,
                                                CefRefPtr<CefV8Value> callback, int& progress) {
   assert(CurrentlyOn(TID_RENDERER));
   const UnitKey key{unitType, unitId};
-  const std::string folder = UnitPackageFolder(programFolder_, unitType, unitId);
+  const std::string folder = DownloadEntryFolder(programFolder_, unitType, unitId);
   bool isNew = false;
   bool ready = false;
   changeUnitPackages([&](UnitPackageMap& packages) {
@@ -100,26 +90,8 @@ void RunningEngine::dispatchUzfDownload(int /*unitType*/, int /*unitId*/,
   const std::string status =
       platform::WideToMultiByte(platform::CodePage::kUtf8, arguments->GetString(2));
 
-  UnitCallbackMap& registry = units_->downloadCallbacks;
-  auto unit = registry.find(key);
-  if (unit != registry.end()) {
-    // A callback may add or remove callbacks of this unit (or drop all of its page's), so the
-    // walk goes over a copy and skips a callback removed before its turn. No lock is held
-    // while a page runs.
-    const std::map<UzfCallbackKey, UzfCallback> callbacks = unit->second;
-    for (const auto& [callbackKey, callback] : callbacks) {
-      auto live = registry.find(key);
-      if (live == registry.end() || live->second.count(callbackKey) == 0) continue;
-      CefRefPtr<CefV8Value> replyArguments = CefV8Value::CreateArray(3);
-      ListToV8Array(arguments, replyArguments);
-      callback.first->Enter();
-      callback.second->ExecuteFunction(
-          nullptr, {CefV8Value::CreateString(kUzfDownloadMessage), replyArguments});
-      callback.first->Exit();
-    }
-  }
-
-  // The callbacks saw the map as it was before this reply.
+  // The map follows the reply before any page hears it: a page that asks for the unit again
+  // from its "OVT_ERROR" callback finds it absent and starts a new download.
   const bool ok = status == kStatusOk;
   const bool error = status == kStatusError;
   const int percent = ok || error ? 0 : LeadingPercent(status);
@@ -134,7 +106,31 @@ void RunningEngine::dispatchUzfDownload(int /*unitType*/, int /*unitId*/,
       entry->second.progress = percent;
     }
   });
-  if (ok || error) registry.erase(key);
+
+  UnitCallbackMap& registry = units_->downloadCallbacks;
+  auto unit = registry.find(key);
+  if (unit == registry.end()) return;
+  // A callback may add or remove callbacks of this unit (or drop all of its page's), so the
+  // walk goes over a copy and skips a callback removed before its turn. No lock is held while
+  // a page runs.
+  const std::map<UzfCallbackKey, UzfCallback> callbacks = unit->second;
+  for (const auto& [callbackKey, callback] : callbacks) {
+    auto live = registry.find(key);
+    if (live == registry.end() || live->second.count(callbackKey) == 0) continue;
+    CefRefPtr<CefV8Value> replyArguments = CefV8Value::CreateArray(3);
+    ListToV8Array(arguments, replyArguments);
+    callback.first->Enter();
+    callback.second->ExecuteFunction(
+        nullptr, {CefV8Value::CreateString(kUzfDownloadMessage), replyArguments});
+    callback.first->Exit();
+  }
+  if (!ok && !error) return;
+  // The download has ended for the callbacks that heard it; one a page added meanwhile waits
+  // for the download it started.
+  auto live = registry.find(key);
+  if (live == registry.end()) return;
+  for (const auto& entry : callbacks) live->second.erase(entry.first);
+  if (live->second.empty()) registry.erase(live);
 }
 
 bool RunningEngine::RemoveUzfDownloadCallback(int unitType, int unitId,

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <pugixml.hpp>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -16,8 +16,10 @@
 #include "core/grades.h"
 #include "core/inner_template_renderers.h"
 #include "core/json_text.h"
+#include "core/package_readers.h"
 #include "core/running_engine.h"
 #include "core/text.h"
+#include "core/unit_packages.h"
 #include "core/user_database.h"
 #include "db/exception.h"
 #include "db/record.h"
@@ -28,30 +30,6 @@
 
 namespace core {
 namespace {
-
-// --- JSON members, read without touching a member of another type.
-
-const rapidjson::Value* Member(const rapidjson::Value& object, const char* name) {
-  if (!object.IsObject()) return nullptr;
-  auto it = object.FindMember(name);
-  return it == object.MemberEnd() ? nullptr : &it->value;
-}
-
-// False, leaving out untouched, unless object holds name as an integer that fits int.
-bool ReadIntMember(const rapidjson::Value& object, const char* name, int& out) {
-  const rapidjson::Value* member = Member(object, name);
-  if (member == nullptr || !member->IsInt()) return false;
-  out = member->GetInt();
-  return true;
-}
-
-// The string member name converted to the ANSI code page; false unless it is a string.
-bool ReadAnsiMember(const rapidjson::Value& object, const char* name, std::string& out) {
-  const rapidjson::Value* member = Member(object, name);
-  if (member == nullptr || !member->IsString()) return false;
-  out = Utf8ToAnsi(std::string(member->GetString(), member->GetStringLength()));
-  return true;
-}
 
 // --- Catalogue columns.
 
@@ -134,8 +112,8 @@ void AddJsonUnits(const std::string& json, UnitRows rows, UnitContentMap& conten
       AddJsonUnit(element, contents);
       continue;
     }
-    const rapidjson::Value* units = Member(element, "unitList");
-    if (units == nullptr || !units->IsArray()) continue;
+    const rapidjson::Value* units = ArrayMember(element, "unitList");
+    if (units == nullptr) continue;
     for (const rapidjson::Value& unit : units->GetArray()) AddJsonUnit(unit, contents);
   }
 }
@@ -260,19 +238,6 @@ Neighbours FindNeighbours(sql::Table& catalog, const char* idColumn, int id) {
   return found;
 }
 
-// The element's text as the file holds it (UTF-8); empty when it is missing.
-std::string Utf8Element(const pugi::xml_node& parent, const char* name) {
-  return parent.child(name).text().get();
-}
-
-// "hh:mm:ss" as seconds: the three two-character pieces read as decimal numbers, the
-// separators not looked at; 0 for a text that is not 8 characters long.
-int FtimeSeconds(const std::string& text) {
-  if (text.size() != 8) return 0;
-  return std::atoi(text.substr(0, 2).c_str()) * 3600 + std::atoi(text.substr(3, 2).c_str()) * 60 +
-         std::atoi(text.substr(6, 2).c_str());
-}
-
 // The ready test of a neighbouring test: one whose unitList is stored keeps its id only when
 // the list names three units whose packages are all ready.
 bool TestUnitsReady(const RunningEngine& engine, const std::string& unitList) {
@@ -312,11 +277,10 @@ bool RunningEngine::loadUnitTypeContentMap() {
 
 std::string RunningEngine::getPartAbcUnitInfo(int objId, int unitId, int unitType,
                                               const std::string& grade) {
-  const std::string unitRoot = programFolder_ + "/" + sql::kUnitZipDir;
-  if (!IsDirectory(unitRoot)) return std::string();
-  const std::string packagePath = "/" + std::to_string(unitType) + "/" + std::to_string(unitId);
-  pugi::xml_document list;
-  if (!list.load_file((unitRoot + packagePath + "/list.xml").c_str())) return std::string();
+  if (!IsDirectory(UnitZipRoot(programFolder_))) return std::string();
+  const std::optional<PartAbcList> list =
+      ReadPartAbcList(UnitPackageFolder(programFolder_, unitType, unitId));
+  if (!list) return std::string();
 
   const std::string gradeName = OralTestGradeName(grade);
   int preUnitId = 0;
@@ -344,7 +308,6 @@ std::string RunningEngine::getPartAbcUnitInfo(int objId, int unitId, int unitTyp
     ReadResult(database.getHandle(), objId, unitId, unitType, resultUuid, resultScore);
   }
 
-  const pugi::xml_node xml = list.child("xml");
   AnsiJsonText json;
   rapidjson::Writer<rapidjson::StringBuffer>& writer = json.writer();
   writer.StartObject();
@@ -359,26 +322,25 @@ std::string RunningEngine::getPartAbcUnitInfo(int objId, int unitId, int unitTyp
   writer.Key("xml");
   writer.StartObject();
   writer.Key("grade");
-  json.string(Utf8Element(xml, "grade"));
+  json.string(list->grade);
   writer.Key("partName");
-  json.string(Utf8Element(xml, "partName"));
+  json.string(list->partName);
   writer.Key("playUrl");
-  json.string(AnsiToUtf8(std::string("../") + sql::kUnitZipDir + packagePath + "/") +
-              Utf8Element(xml, "playUrl"));
+  json.string(AnsiToUtf8(UnitMediaPrefix(unitType, unitId)) + list->playUrl);
   writer.Key("config");
-  json.string(Utf8Element(xml, "config"));
+  json.string(list->config);
   writer.Key("items");
   writer.StartArray();
-  for (const pugi::xml_node& item : xml.child("items").children("item")) {
+  for (const PartAbcItem& item : list->items) {
     writer.StartObject();
     writer.Key("sid");
-    writer.Int(item.child("sid").text().as_int());
+    writer.Int(item.sid);
     writer.Key("ftime");
-    writer.Int(FtimeSeconds(item.child("ftime").text().get()));
+    writer.Int(item.ftime);
     writer.Key("timelong");
-    writer.Int(item.child("timelong").text().as_int());
+    writer.Int(item.timelong);
     writer.Key("itemdata");
-    json.string(Utf8Element(item, "itemdata"));
+    json.string(item.itemdata);
     writer.Key("itemWavUrl");
     writer.String("");
     writer.EndObject();

@@ -85,10 +85,10 @@ sql::Record* FindUploadRow(sql::Table& uploads, const std::string& key, const st
 // upload row when there is none. Throws sql::Exception.
 class QueueBuilder {
  public:
-  QueueBuilder(const UserDatabase& database, const std::string& uploadFolder, int userId)
+  QueueBuilder(const UserDatabase& database, const std::string& uploadFolder)
       : uploads_(database.getHandle(), "ovt_uploadrecord", sql::kOvtUploadRecord),
         uploadFolder_(uploadFolder),
-        userId_(std::to_string(userId)) {}
+        userId_(std::to_string(database.userId())) {}
 
   // Queues the entries of pending under key (the first pending text of a key stays), each
   // with its upload row. A key that is not a UUID, or an entry holding a separator, gets
@@ -101,7 +101,7 @@ class QueueBuilder {
     std::string kept;
     std::vector<std::string> fields;
     for (const std::string& entry : EntriesOf(pending)) {
-      SplitString(fields, entry, "@", true);
+      SplitAnsiString(fields, entry, "@", true);
       if (fields.size() != 5 || HoldsPathSeparator(entry)) continue;
       if (!kept.empty()) kept += ";";
       kept += entry;
@@ -153,7 +153,7 @@ bool RunningEngine::loadResultWavList() {
     bool begun = false;
     try {
       begun = transaction.begin(database.getHandle());
-      QueueBuilder builder(database, programFolder_ + "/" + sql::kTaskWavUpDir, getCurUserId());
+      QueueBuilder builder(database, programFolder_ + "/" + sql::kTaskWavUpDir);
       sql::Table results(database.getHandle(), "ovt_resultlist", sql::kOvtResultList);
       if (results.exists()) {
         results.open(
@@ -171,7 +171,7 @@ bool RunningEngine::loadResultWavList() {
         std::vector<std::string> fields;
         for (int i = 0; i < tracks.recordCount(); ++i) {
           const std::string entry = Utf8ToAnsi(TextOf(*tracks.getRecord(i), "sendData"));
-          SplitString(fields, entry, "@", true);
+          SplitAnsiString(fields, entry, "@", true);
           // One recording, named by its second field; ";" would split it into others.
           if (fields.size() != 5 || entry.find(';') != std::string::npos) continue;
           builder.add(queue, fields[1], entry);
@@ -188,13 +188,15 @@ bool RunningEngine::loadResultWavList() {
     }
   }
   std::lock_guard<std::mutex> lock(registries_->uploadQueueLock);
+  // Built for a user who is no longer current: the queue belongs to the next one now.
+  if (database.isOpen() && database.userId() != registries_->uploadQueueUserId) return true;
   registries_->uploadQueue.swap(queue);
   return true;
 }
 
 void RunningEngine::finishUploadItem(const std::string& item, int uploadId) {
   std::vector<std::string> fields;
-  SplitString(fields, item, "@", true);
+  SplitAnsiString(fields, item, "@", true);
   if (fields.size() != 7) return;
   const std::string& key = fields[0];
   // The report names a file to delete and rows to change: only items the queue can hand out.
@@ -281,8 +283,8 @@ void RunningEngine::finishUploadItem(const std::string& item, int uploadId) {
 }
 
 std::string RunningEngine::takeNextUploadItem() {
-  const std::string user = std::to_string(getCurUserId());
   std::lock_guard<std::mutex> lock(registries_->uploadQueueLock);
+  const std::string user = std::to_string(registries_->uploadQueueUserId);
   std::map<std::string, std::string>& queue = registries_->uploadQueue;
   while (!queue.empty()) {
     const std::vector<std::string> entries = EntriesOf(queue.begin()->second);

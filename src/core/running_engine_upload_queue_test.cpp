@@ -339,6 +339,50 @@ TEST_F(UploadQueueTest, ItemsTravelInUtf8AndMatchTheirAnsiRowsAndFiles) {
   EXPECT_EQ(result(kQueueKey), "|3");
 }
 
+// In CP936 the second byte of "這" is "@": the entry still has five fields, so it is queued,
+// handed out and finished like any other.
+TEST_F(UploadQueueTest, ACharacterEndingInAnAtByteIsNoFieldSeparator) {
+  const std::string entryUtf8 = "這@r1@c@d@e";
+  const std::string entry = Utf8ToAnsi(entryUtf8);
+  ASSERT_EQ(entry.substr(0, 2), "\xDF\x40");
+  addResult(kQueueKey, entryUtf8);
+  const std::string item = record(kQueueKey, entry);
+  ASSERT_TRUE(engine_.loadResultWavList());
+  EXPECT_EQ(rows("select wavItem as x from ovt_uploadrecord"), entry);
+  EXPECT_EQ(next(0, ""), answer(1, item));
+  setStatus(1, 3);
+  EXPECT_EQ(next(1, item), answer(0, ""));
+  EXPECT_FALSE(PathExists(fileOf(item)));
+  EXPECT_EQ(result(kQueueKey), "|3");
+}
+
+// The queue belongs to the user it was built for: the next user starts with an empty one, and
+// its items carry that user's id.
+TEST_F(UploadQueueTest, ASwitchOfUserEmptiesTheQueue) {
+  addResult(kQueueKey, kQueueEntryA);
+  const std::string a = record(kQueueKey, kQueueEntryA);
+  ASSERT_TRUE(engine_.loadResultWavList());
+  ASSERT_TRUE(engine_.hasUploadJobs());
+
+  engine_.switchUser(kQueueUser + 1);
+  EXPECT_FALSE(engine_.hasUploadJobs());
+  std::string json;
+  EXPECT_FALSE(engine_.getUploadJobsJson(json));
+  EXPECT_EQ(next(0, ""), answer(0, ""));
+  const std::string otherKey = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
+  addResult(otherKey, kQueueEntryB);
+  ASSERT_TRUE(engine_.loadResultWavList());
+  EXPECT_EQ(next(0, ""),
+            answer(1, otherKey + "@" + std::to_string(kQueueUser + 1) + "@" + kQueueEntryB));
+
+  // Back again, the first user's recording is offered anew.
+  engine_.switchUser(kQueueUser);
+  EXPECT_FALSE(engine_.hasUploadJobs());
+  EXPECT_EQ(next(0, ""), answer(0, ""));
+  EXPECT_EQ(next(0, ""), answer(1, a));
+  EXPECT_TRUE(PathExists(fileOf(a)));
+}
+
 TEST_F(UploadQueueTest, NextItemIsJsonEscaped) {
   const std::string entry = "q\"@r1@c@d@e";
   addResult(kQueueKey, entry);

@@ -121,6 +121,12 @@ void SplitString(std::vector<std::string>& out, const std::string& text,
   }
 }
 
+void SplitAnsiString(std::vector<std::string>& out, const std::string& ansi,
+                     const std::string& separator, bool keep_empty) {
+  SplitString(out, AnsiToUtf8(ansi), separator, keep_empty);
+  for (std::string& piece : out) piece = Utf8ToAnsi(piece);
+}
+
 namespace {
 
 // The C library's white space in the "C" locale; bytes of 0x80 and above never count.

@@ -50,6 +50,12 @@ std::string ReplaceAll(const std::string& text, const std::string& search,
 void SplitString(std::vector<std::string>& out, const std::string& text,
                  const std::string& separator, bool keep_empty);
 
+// SplitString for a text in the ANSI code page and an ASCII separator: the separator is looked
+// for in the UTF-8 form, where no second byte of a double-byte character can match it, and each
+// piece is converted back to the ANSI code page.
+void SplitAnsiString(std::vector<std::string>& out, const std::string& ansi,
+                     const std::string& separator, bool keep_empty);
+
 // In place: remove the leading (TrimLeft), trailing (TrimRight) or both white-space bytes
 // (space, \t, \n, \v, \f, \r; bytes of 0x80 and above never count).
 void TrimLeft(std::string& text);

@@ -1,9 +1,19 @@
 #include "core/v8_lists.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace core {
 
-void V8ArrayToList(CefRefPtr<CefV8Value> source, CefRefPtr<CefListValue> list) {
-  if (!source || !source->IsArray() || !list) return;
+namespace {
+
+// A page's arrays may hold themselves, or each other, or nest without end.
+constexpr size_t kMaxListDepth = 64;
+
+// source into list; outer holds source and the arrays that enclose it, source last, so list
+// lies at depth outer.size() and an array inside itself is not walked again.
+void ArrayToList(std::vector<const CefV8Value*>& outer, const CefRefPtr<CefV8Value>& source,
+                 const CefRefPtr<CefListValue>& list) {
   const int length = source->GetArrayLength();
   if (length > 0) list->SetSize(static_cast<size_t>(length));
   for (int i = 0; i < length; ++i) {
@@ -11,8 +21,14 @@ void V8ArrayToList(CefRefPtr<CefV8Value> source, CefRefPtr<CefListValue> list) {
     const size_t index = static_cast<size_t>(i);
     // The order of the tests matters: a whole number is also a double.
     if (value->IsArray()) {
+      if (outer.size() >= kMaxListDepth ||
+          std::find(outer.begin(), outer.end(), value.get()) != outer.end()) {
+        continue;  // left null
+      }
       CefRefPtr<CefListValue> nested = CefListValue::Create();
-      V8ArrayToList(value, nested);
+      outer.push_back(value.get());
+      ArrayToList(outer, value, nested);
+      outer.pop_back();
       list->SetList(index, nested);
     } else if (value->IsString()) {
       list->SetString(index, value->GetStringValue());
@@ -24,6 +40,14 @@ void V8ArrayToList(CefRefPtr<CefV8Value> source, CefRefPtr<CefListValue> list) {
       list->SetDouble(index, value->GetDoubleValue());
     }
   }
+}
+
+}  // namespace
+
+void V8ArrayToList(CefRefPtr<CefV8Value> source, CefRefPtr<CefListValue> list) {
+  if (!source || !source->IsArray() || !list) return;
+  std::vector<const CefV8Value*> outer = {source.get()};
+  ArrayToList(outer, source, list);
 }
 
 void ListToV8Array(CefRefPtr<CefListValue> list, CefRefPtr<CefV8Value> target) {

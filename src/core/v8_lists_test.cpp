@@ -44,6 +44,38 @@ TEST(V8Lists, ScriptArrayElementsBecomeListElementsOfTheirType) {
   EXPECT_EQ(list->GetInt(6), 5);
 }
 
+// An array inside itself, and nesting deeper than 64 levels, become null elements.
+TEST(V8Lists, SelfContainingAndDeepArraysEndInNull) {
+  // Held twice, so that each level doubles the elements a walk to the depth limit would make.
+  CefRefPtr<CefV8Value> self = CefV8Value::CreateArray(3);
+  self->SetValue(0, self);
+  self->SetValue(1, self);
+  self->SetValue(2, CefV8Value::CreateInt(7));
+  CefRefPtr<CefListValue> list = CefListValue::Create();
+  V8ArrayToList(self, list);
+  // No reference cycle outlives the test.
+  self->SetValue(0, CefV8Value::CreateNull());
+  self->SetValue(1, CefV8Value::CreateNull());
+  ASSERT_EQ(list->GetSize(), 3u);
+  EXPECT_EQ(list->GetType(0), VTYPE_NULL);
+  EXPECT_EQ(list->GetType(1), VTYPE_NULL);
+  EXPECT_EQ(list->GetInt(2), 7);
+
+  // 70 arrays, each the only element of the one before: the 64th holds null.
+  CefRefPtr<CefV8Value> deep = CefV8Value::CreateArray(0);
+  for (int i = 1; i < 70; ++i) deep = ListsTestArray({deep});
+  list = CefListValue::Create();
+  V8ArrayToList(deep, list);
+  int depth = 1;
+  while (list->GetType(0) == VTYPE_LIST) {
+    list = list->GetList(0);
+    ++depth;
+  }
+  EXPECT_EQ(depth, 64);
+  EXPECT_EQ(list->GetSize(), 1u);
+  EXPECT_EQ(list->GetType(0), VTYPE_NULL);
+}
+
 TEST(V8Lists, AnEmptyArrayOrAnotherValueLeavesTheListAsItIs) {
   for (CefRefPtr<CefV8Value> source :
        {CefV8Value::CreateArray(0), CefV8Value::CreateInt(7), CefV8Value::CreateUndefined()}) {

@@ -170,7 +170,14 @@ TEST_F(IfcDownloadTest, AFailedTransferKeepsTheEarlierCopy) {
       {"404", server_.baseUrl() + "missing"},
       {"refused", server_.refusedBaseUrl() + "res"},
       {"other scheme", "file:///etc/passwd"},
+      // Answers that are no errors but carry no resource.
+      {"no content", server_.baseUrl() + "204"},
+      {"not modified", server_.baseUrl() + "304"},
+      {"redirect without a target", server_.baseUrl() + "302"},
   };
+  for (int status : {204, 304, 302}) {
+    server_.route("GET", "/" + std::to_string(status), Reply::text("", status));
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = cachePath(4, c.url);

@@ -1,11 +1,13 @@
 #include "handlers/library_package.h"
 
 #include <map>
-#include <pugixml.hpp>
+#include <optional>
 #include <utility>
 
 #include "core/files.h"
+#include "core/package_readers.h"
 #include "core/text.h"
+#include "core/unit_packages.h"
 #include "db/exception.h"
 #include "db/table.h"
 #include "db/text_constants.h"
@@ -44,29 +46,33 @@ std::string NormaliseTags(const std::string& tags) {
   return joined;
 }
 
+// The package's text as the library tables hold their texts: through the ANSI code page, as
+// the catalogue requests store theirs, so that an item keeps matching its stored row.
+std::string ThroughAnsi(const std::string& utf8) {
+  return core::AnsiToUtf8(core::Utf8ToAnsi(utf8));
+}
+
 // Writes one book's items in one transaction; false when it could not begin or commit.
 bool ImportBook(const sql::Handle& handle, const webapi::LibKind& kind, int libId,
-                const pugi::xml_node& book, const pugi::xml_node& list) {
-  const int bookId = webapi::XmlInt(book, "bookId");
-  const std::string bookName = webapi::XmlText(book, "bookName");
+                const core::LibraryPackageBook& book) {
   sql::Transaction transaction;
   if (!transaction.begin(handle)) return false;
   sql::Table items(handle, kind.itemTable, kind.itemDefinition);
   // Read inside the transaction, so a concurrent import of the same book sees these rows
   // only once they are complete and never adds a second row per item.
-  items.open("libId == " + std::to_string(libId) + " AND bookId == " + std::to_string(bookId));
+  items.open("libId == " + std::to_string(libId) + " AND bookId == " + std::to_string(book.bookId));
   std::map<std::string, sql::Record*> stored;
   for (int i = 0; i < items.recordCount(); ++i) {
     sql::Record* row = items.getRecord(i);
     const sql::Value* itemId = row->getValue("itemId");
     if (itemId != nullptr) stored.emplace(itemId->asString(), row);
   }
-  for (const pugi::xml_node& item : list.children("item")) {
-    const std::string itemId = webapi::XmlText(item, "itemId");
-    const std::string itemCnt = webapi::XmlText(item, "itemCnt");
+  for (const core::LibraryPackageItem& item : book.items) {
+    const std::string itemId = ThroughAnsi(item.itemId);
+    const std::string itemCnt = ThroughAnsi(item.itemCnt);
     sql::Record fresh(items.fields());
     sql::Record* row = &fresh;
-    auto found = stored.find(core::AnsiToUtf8(itemId));
+    auto found = stored.find(itemId);
     if (found != stored.end()) {
       row = found->second;
       stored.erase(found);
@@ -74,15 +80,15 @@ bool ImportBook(const sql::Handle& handle, const webapi::LibKind& kind, int libI
       fresh.setInteger("hitCount", 0);
     }
     row->setInteger("libId", libId);
-    row->setInteger("bookId", bookId);
-    row->setString("bookName", core::AnsiToUtf8(bookName));
-    row->setString("itemId", core::AnsiToUtf8(itemId));
-    row->setString("itemCnt", core::AnsiToUtf8(itemCnt));
-    row->setString("itemMp3", core::AnsiToUtf8(webapi::XmlText(item, "itemMp3")));
+    row->setInteger("bookId", book.bookId);
+    row->setString("bookName", ThroughAnsi(book.bookName));
+    row->setString("itemId", itemId);
+    row->setString("itemCnt", itemCnt);
+    row->setString("itemMp3", ThroughAnsi(item.itemMp3));
     // The content came with the package; the audio follows item by item.
-    row->setString("itemCnt_old", core::AnsiToUtf8(itemCnt));
+    row->setString("itemCnt_old", itemCnt);
     row->setString("itemMp3_old", "");
-    row->setString("itemTags", core::AnsiToUtf8(NormaliseTags(webapi::XmlText(item, "itemTags"))));
+    row->setString("itemTags", ThroughAnsi(NormaliseTags(item.itemTags)));
     if (row == &fresh) {
       items.addRecord(row);
     } else {
@@ -98,15 +104,6 @@ std::string TextOf(const sql::Record& record, const char* column) {
   return value != nullptr && !value->isNull() ? value->asString() : "";
 }
 
-// The package download replaced each MP3 file by a WAV file of the same name.
-std::string WavPathOf(const std::string& mp3) {
-  if (mp3.size() > 4 &&
-      (mp3.find(".mp3") != std::string::npos || mp3.find(".MP3") != std::string::npos)) {
-    return mp3.substr(0, mp3.size() - 4) + ".wav";
-  }
-  return mp3;
-}
-
 }  // namespace
 
 std::string ImportLibraryPackage(core::RunningEngine& engine, const std::string& library,
@@ -117,16 +114,13 @@ std::string ImportLibraryPackage(core::RunningEngine& engine, const std::string&
     if (!database.isOpen()) return kStatusError;
     const webapi::LibKind* kind = LibKindOf(library);
     if (kind == nullptr) return kStatusError;
-    pugi::xml_document document;
-    if (!document.load_file(xmlPath.c_str())) return kStatusError;
-    const pugi::xml_node root = document.child("xml");
-    if (!root) return kStatusError;
-    const int libId = webapi::XmlInt(root, "libId");
+    const std::optional<core::LibraryPackage> package = core::ReadLibraryPackage(xmlPath);
+    if (!package) return kStatusError;
+    const int libId = package->libId;
     const sql::Handle handle = database.getHandle();
-    for (const pugi::xml_node& book : root.children("book")) {
-      const pugi::xml_node list = book.child("list");
-      if (!list) continue;
-      if (!ImportBook(handle, *kind, libId, book, list)) return kStatusError;
+    for (const core::LibraryPackageBook& book : package->books) {
+      if (!book.hasList) continue;
+      if (!ImportBook(handle, *kind, libId, book)) return kStatusError;
     }
     sql::Table catalog(handle, kind->catalogTable, kind->catalogDefinition);
     catalog.open();
@@ -167,7 +161,7 @@ void ClearMissingLibraryFiles(core::RunningEngine& engine, const webapi::LibKind
   sql::Database& database = engine.openSystemDatabase();
   if (!database.isOpen()) throw sql::Exception("the system database is not open");
   const sql::Handle handle = database.getHandle();
-  const std::string folder = engine.getProgramFolder() + "/" + sql::kUnitZipDir + "/";
+  const std::string programFolder = engine.getProgramFolder();
   sql::Table catalog(handle, kind.catalogTable, kind.catalogDefinition);
   catalog.open();
   for (int i = 0; i < catalog.recordCount(); ++i) {
@@ -183,12 +177,13 @@ void ClearMissingLibraryFiles(core::RunningEngine& engine, const webapi::LibKind
       const std::string itemMp3 = TextOf(*item, "itemMp3");
       bool changed = false;
       if (itemCnt == TextOf(*item, "itemCnt_old") &&
-          !core::PathExists(folder + core::Utf8ToAnsi(itemCnt))) {
+          !core::PathExists(core::UnitZipPath(programFolder, core::Utf8ToAnsi(itemCnt)))) {
         item->setString("itemCnt_old", "");
         changed = true;
       }
       if (!itemMp3.empty() && itemMp3 == TextOf(*item, "itemMp3_old") &&
-          !core::PathExists(folder + WavPathOf(core::Utf8ToAnsi(itemMp3)))) {
+          !core::PathExists(
+              core::UnitZipPath(programFolder, core::WavNameOf(core::Utf8ToAnsi(itemMp3))))) {
         item->setString("itemMp3_old", "");
         changed = true;
       }

@@ -18,6 +18,7 @@
 #include "handlers/sync_test_list_handler.h"
 #include "tests/support/case_name.h"
 #include "tests/support/handler_fixture.h"
+#include "tests/support/hostile_peers.h"
 
 namespace handlers {
 namespace {
@@ -216,6 +217,30 @@ TEST_F(SyncHandlerTest, AFailingTaskListStillSyncsTheRemarksButAnswersFalse) {
   EXPECT_EQ(engine_.getTaskListTimeStamp(), "old-tasks");
   EXPECT_EQ(engine_.getTaskRemarkTimeStamp(), "new-taskremark");
   EXPECT_EQ(answerTexts(), (std::vector<std::string>{"JsExt.SyncTaskList [false]"}));
+}
+
+// A page nested far deeper than any reply, plain or gzip-encoded, is refused like a page the
+// server did not accept; the handler answers, and the next sync works.
+TEST_F(SyncHandlerTest, ADeeplyNestedPageIsRefusedAndTheNextSyncWorks) {
+  const std::string page =
+      R"({"result":true,"totalPage":1,"timestamp":"deep","taskList":[{"taskId":7,"ftime":"f",)"
+      R"("etime":"e","remark":"r","sendDat":"s","unitList":)" +
+      testsupport::NestedArrays(150000) + "}]}";
+  engine_.setTaskListTimeStamp("old-tasks");
+  serveList("taskremark", 1);
+  for (const Reply& reply : {Reply::json(page), Reply::gzipEncoded(page)}) {
+    server_.route("GET", "/index.do?action=tasklist", reply);
+    sendFromPage("JsExt.SyncTaskList");
+  }
+  EXPECT_EQ(userRows("select taskId as x from ovt_tasklist"), "");
+  EXPECT_EQ(engine_.getTaskListTimeStamp(), "old-tasks");
+
+  serveList("tasklist", 1);
+  sendFromPage("JsExt.SyncTaskList");
+  EXPECT_EQ(userRows("select taskId as x from ovt_tasklist"), "10");
+  EXPECT_EQ(answerTexts(),
+            (std::vector<std::string>{"JsExt.SyncTaskList [false]", "JsExt.SyncTaskList [false]",
+                                      "JsExt.SyncTaskList [true]"}));
 }
 
 TEST_F(SyncHandlerTest, EvaluationFollowsThePageCountOfTheLatestReply) {

@@ -12,7 +12,9 @@
 #include "core/file_transfer.h"
 #include "core/files.h"
 #include "core/jobs.h"
+#include "core/package_staging.h"
 #include "core/text.h"
+#include "core/unit_packages.h"
 #include "handlers/engine_of.h"
 #include "handlers/library_package.h"
 #include "handlers/message_arguments.h"
@@ -54,24 +56,13 @@ void DeleteIfPresent(const std::string& path) {
   if (core::PathExists(path)) core::DeleteTree(path);
 }
 
-bool IsPlainName(const std::string& name) { return !name.empty() && name != "." && name != ".."; }
+using core::HasMp3Ending;
+using core::IsLibraryKind;
+using core::IsPlainName;
+using core::ZipNameOf;
 
 // A name that stays in its folder: plain and without a separator.
-bool IsBareName(const std::string& name) {
-  return IsPlainName(name) && name.find_first_of("/\\") == std::string::npos;
-}
-
-bool HasMp3Ending(const std::string& name) {
-  return name.size() > 4 &&
-         (name.find(".mp3") != std::string::npos || name.find(".MP3") != std::string::npos);
-}
-
-constexpr char kWordExLibDir[] = "WordExLib";
-
-// The kind folders of the item libraries; no other name may become a folder below unit_zip_dl.
-bool IsLibraryKind(const std::string& kind) {
-  return kind == "ListenLib" || kind == "LexiconLib" || kind == "GrammarLib";
-}
+bool IsBareName(const std::string& name) { return core::IsSingleName(name); }
 
 // The extra text "L,a,b" of the item-library downloads.
 struct LibraryExtra {
@@ -91,17 +82,6 @@ bool SplitLibraryExtra(const std::string& extra, LibraryExtra* out) {
   out->b = std::to_string(std::atoi(pieces[2].c_str()));
   out->third = pieces[2];
   return true;
-}
-
-// The file name of a url less ".zip" at its end: the last four characters go when the name is
-// longer than that and holds ".zip" or ".ZIP" anywhere.
-std::string ZipNameOf(const std::string& url) {
-  std::string name = core::FileNameOfPath(url);
-  if (name.size() > 4 &&
-      (name.find(".zip") != std::string::npos || name.find(".ZIP") != std::string::npos)) {
-    name.resize(name.size() - 4);
-  }
-  return name;
 }
 
 // How a job of a unit type and id lays its file down.
@@ -222,7 +202,7 @@ std::string DownloadLibraryItem(DownloadWork& work, const LibraryExtra& library)
   const std::string name = core::FileNameOfPath(work.url);
   if (!IsPlainName(name) || !IsLibraryKind(library.kind)) return kStatusError;
   const bool audio = work.unitType == 22 || work.unitType == 32;
-  std::string folder = work.programFolder + "/" + sql::kUnitZipDir + "/" + library.kind;
+  std::string folder = core::LibraryKindFolder(work.programFolder, library.kind);
   if (!core::IsDirectory(folder)) return kStatusError;
   for (const std::string& part : {library.a, library.b, std::string(audio ? "mp3" : "")}) {
     if (part.empty()) continue;
@@ -263,7 +243,7 @@ struct PackagePlan {
 // False when the unit type and extra name no safe package folder: such a job is refused before
 // its transfer.
 bool PlanPackage(const DownloadWork& work, PackagePlan* plan) {
-  const std::string zipDl = work.programFolder + "/" + sql::kUnitZipDir;
+  const std::string& programFolder = work.programFolder;
   switch (work.unitType) {
     case 20:
     case 30:
@@ -273,7 +253,7 @@ bool PlanPackage(const DownloadWork& work, PackagePlan* plan) {
           !IsBareName(library.third)) {
         return false;
       }
-      plan->parent = zipDl + "/" + library.kind;
+      plan->parent = core::LibraryKindFolder(programFolder, library.kind);
       plan->name = library.a;
       plan->keepPaths = true;
       plan->convertMp3 = false;
@@ -282,21 +262,20 @@ bool PlanPackage(const DownloadWork& work, PackagePlan* plan) {
       return true;
     }
     case 23:
-      plan->parent =
-          zipDl + "/" + kWordExLibDir + "/" + std::to_string(std::atoi(work.extra.c_str()));
+      plan->parent = core::WordExBookFolder(programFolder, std::atoi(work.extra.c_str()));
       plan->name = ZipNameOf(work.url);
       plan->keepPaths = true;
       plan->recursiveMp3 = true;
       plan->wordExTemplate = true;
       return IsBareName(plan->name);
     case 53:
-      plan->parent = zipDl + "/" + sql::kActivityResDir;
+      plan->parent = core::ActivityResRoot(programFolder);
       plan->name = ZipNameOf(work.url);
       return IsBareName(plan->name);
     default:
       break;
   }
-  plan->parent = zipDl + "/" + std::to_string(work.unitType);
+  plan->parent = core::UnitTypeFolder(programFolder, work.unitType);
   plan->name = std::to_string(work.unitId);
   switch (work.unitType) {
     case 4:
@@ -322,7 +301,8 @@ bool PlanPackage(const DownloadWork& work, PackagePlan* plan) {
 }
 
 // Converts the MP3 files of folder to WAV files beside them and deletes the MP3s; a word
-// exercise gets its template copied in after the listing, so the template's MP3s stay.
+// exercise gets its template copied in after the listing, so the template's MP3s stay. An MP3
+// that does not decode is kept, so the unit keeps its audio in one form.
 void ConvertPackage(core::RunningEngine& engine, const PackagePlan& plan,
                     const std::string& folder) {
   std::vector<std::string> names;
@@ -333,49 +313,40 @@ void ConvertPackage(core::RunningEngine& engine, const PackagePlan& plan,
   for (const std::string& name : names) {
     const std::string mp3 = folder + "/" + name + ".mp3";
     if (!core::PathExists(mp3)) continue;
-    engine.decodeMp3ToWav(mp3, folder + "/" + name + ".wav");
-    DeleteIfPresent(mp3);
+    if (engine.decodeMp3ToWav(mp3, folder + "/" + name + ".wav") == 0) DeleteIfPresent(mp3);
   }
 }
 
-// Unpacks, converts and marks the package in a staging sibling of its folder and swaps it in
-// only then, so a corrupt or failed download keeps the installed package.
-std::string InstallPackage(DownloadWork& work, const PackagePlan& plan,
-                           const std::string& archive) {
-  std::error_code ec;
-  std::filesystem::create_directories(plan.parent, ec);
-  // Names that the start-up scan, which reads folder names as unit ids, never takes for one.
-  const std::string staging = plan.parent + "/.new-" + work.uuid;
-  const std::string replaced = plan.parent + "/.old-" + work.uuid;
-  const std::string folder = plan.parent + "/" + plan.name;
-  if (!MakeFolder(staging)) return kStatusError;
-  bool ready = (plan.keepPaths ? core::ExtractZipToFolder(archive, staging)
-                               : core::ExtractZipFlat(archive, staging)) == 0;
-  const std::string staged = plan.ownFolderInArchive ? staging + "/" + plan.name : staging;
+// Unpacks, converts and marks the package in a staging folder beside its folder and swaps it
+// in only then, so a corrupt or failed download, or a process that dies at any moment, keeps
+// the installed package.
+bool StageAndSwap(DownloadWork& work, const PackagePlan& plan, const std::string& archive) {
+  core::PackageStaging staging(plan.parent, plan.name, work.uuid);
+  if (!staging.created()) return false;
+  bool ready = (plan.keepPaths ? core::ExtractZipToFolder(archive, staging.path())
+                               : core::ExtractZipFlat(archive, staging.path())) == 0;
+  const std::string staged =
+      plan.ownFolderInArchive ? staging.path() + "/" + plan.name : staging.path();
   if (ready) ready = MakeFolder(staged);
   if (ready) {
     if (plan.convertMp3) ConvertPackage(work.engine, plan, staged);
     std::FILE* marker = std::fopen((staged + "/" + sql::kUnitReadyMarker).c_str(), "wb");
     ready = marker != nullptr && std::fclose(marker) == 0;
   }
-  if (ready && core::PathExists(folder)) {
-    std::filesystem::rename(folder, replaced, ec);
-    ready = !ec;
-  }
-  if (ready) {
-    std::filesystem::rename(staged, folder, ec);
-    if (ec) {
-      std::filesystem::rename(replaced, folder, ec);
-      ready = false;
-    }
-  }
+  if (ready) ready = staging.swapIn(staged);
   // What the archive holds beside its own unit folder joins the type folder file by file.
-  if (ready && plan.ownFolderInArchive) core::CopyTree(staging, plan.parent);
-  DeleteIfPresent(staging);
-  DeleteIfPresent(replaced);
-  if (!ready) return kStatusError;
+  if (ready && plan.ownFolderInArchive) core::CopyTree(staging.path(), plan.parent);
+  return ready;
+}
+
+std::string InstallPackage(DownloadWork& work, const PackagePlan& plan,
+                           const std::string& archive) {
+  std::error_code ec;
+  std::filesystem::create_directories(plan.parent, ec);
+  if (!StageAndSwap(work, plan, archive)) return kStatusError;
   if (!plan.library.empty()) {
-    return ImportLibraryPackage(work.engine, plan.library, folder + "/" + plan.libraryXml);
+    return ImportLibraryPackage(work.engine, plan.library,
+                                plan.parent + "/" + plan.name + "/" + plan.libraryXml);
   }
   return kStatusOk;
 }

@@ -5,20 +5,28 @@
 #include "handlers/uzf_download_handler.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/engine_services.h"
 #include "core/file_transfer.h"
 #include "core/files.h"
+#include "core/package_staging.h"
 #include "core/text.h"
 #include "db/record_set.h"
 #include "tests/support/archive_fixtures.h"
 #include "tests/support/handler_fixture.h"
+#include "tests/support/job_gate.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_server.h"
 
 namespace handlers {
 namespace {
@@ -299,9 +307,21 @@ TEST_F(UzfDownloadJobTest, AFailedTransferKeepsEarlierFilesAndStoresNothing) {
       {"track name ..", 13, -5, "@a/b/..", false},
       {"file url", 13, -5, "file://" + programFile("unit_zip_dl/3/12/list.xml"), false},
       {"file url package", 3, 12, "file://" + programFile("package.zip"), false},
+      // Answers that are no errors but carry no file.
+      {"no content track", 13, -5, "@204/track.mp3", false},
+      {"no content package", 3, 12, "@204/12.zip", false},
+      {"not modified track", 13, -5, "@304/track.mp3", false},
+      {"not modified package", 3, 12, "@304/12.zip", false},
+      {"redirect without a target, track", 13, -5, "@302/track.mp3", false},
+      {"redirect without a target, package", 3, 12, "@302/12.zip", false},
   };
   installEarlierFiles();
   packageZip();
+  for (int status : {204, 304, 302}) {
+    for (const char* file : {"track.mp3", "12.zip"}) {
+      server_.route("GET", "/" + std::to_string(status) + "/" + file, Reply::text("", status));
+    }
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<CURL*> held;
@@ -333,7 +353,7 @@ TEST_F(UzfDownloadJobTest, ACorruptArchiveKeepsTheInstalledPackage) {
 
 TEST_F(UzfDownloadJobTest, AStalledServerEndsInAnError) {
   const long saved = core::TransferStallSeconds();
-  core::SetTransferStallSeconds(1);
+  core::SetTransferStallSeconds(1, 1 << 20);
   server_.route("GET", "/u/12.zip",
                 Reply::text(packageZip()).trickled(1, std::chrono::seconds(30)));
   // Percents may come while it waits; "100" never does.
@@ -343,6 +363,27 @@ TEST_F(UzfDownloadJobTest, AStalledServerEndsInAnError) {
   core::SetTransferStallSeconds(saved);
   EXPECT_FALSE(core::PathExists(programFile("unit_zip_dl/3/12")));
   EXPECT_EQ(UzfFolderNames(programFile("temp")), std::vector<std::string>{});
+}
+
+// Staging folders that dead installs left: those of the unit go when it is next installed;
+// another unit's, and those of the older form that names no unit, wait for the next start.
+TEST_F(UzfDownloadJobTest, ALeftoverStagingFolderGoesWhenItsUnitIsNextInstalled) {
+  installEarlierFiles();
+  const std::vector<std::string> leftovers = {
+      ".new-0a1b2c3d-4e5f-6a7b-8c9d-0e1f2a3b4c5d-12",  // this unit's, holding a new package
+      ".new-1a1b2c3d-4e5f-6a7b-8c9d-0e1f2a3b4c5d-12",  // this unit's, holding a replaced one
+      ".new-2a1b2c3d-4e5f-6a7b-8c9d-0e1f2a3b4c5d-13",  // unit 13's
+      ".old-3a1b2c3d-4e5f-6a7b-8c9d-0e1f2a3b4c5d",     // the older form
+  };
+  for (const std::string& leftover : leftovers) {
+    programFolder_.write("unit_zip_dl/3/" + leftover + "/list.xml", "left");
+  }
+  server_.route("GET", "/u/12.zip", Reply::text(packageZip()));
+  EXPECT_EQ(downloadOutcome(3, 12, server_.baseUrl() + "u/12.zip"),
+            (std::vector<std::string>{"100", "OVT_OK"}));
+  EXPECT_EQ(UzfFolderNames(programFile("unit_zip_dl/3")),
+            (std::vector<std::string>{leftovers[2], leftovers[3], "12"}));
+  EXPECT_EQ(UzfFileBytes(programFile("unit_zip_dl/3/12/list.xml")), "<list/>");
 }
 
 TEST_F(UzfDownloadJobTest, UnitsWithoutAPackageFolderAreRefusedUntransferred) {
@@ -377,14 +418,19 @@ TEST_F(UzfDownloadJobTest, PackagesLandInTheFolderOfTheirLayout) {
   };
   const std::string mp3 = SilentUzfMp3();
   const std::vector<Case> cases = {
+      // An MP3 that does not decode stays, so the unit keeps its audio.
       {"ordinary, keeping paths",
        4,
        2,
        "",
        "u/2.zip",
-       {{"top.mp3", mp3}, {"sub/", ""}, {"sub/one.mp3", mp3}, {"list.xml", "l"}},
+       {{"top.mp3", mp3},
+        {"sub/", ""},
+        {"sub/one.mp3", mp3},
+        {"list.xml", "l"},
+        {"bad.mp3", "no MPEG audio"}},
        "unit_zip_dl/4/2",
-       {"__ovt__", "list.xml", "sub/one.mp3", "top.wav"},
+       {"__ovt__", "bad.mp3", "list.xml", "sub/one.mp3", "top.wav"},
        "OVT_OK"},
       {"paths kept for 93",
        93,
@@ -610,6 +656,131 @@ TEST(UzfListMp3FilesTest, ListsNamesLessTheirEndingWithTheirSubfolders) {
   ListMp3Files(dir.path(), deep, "p", true);
   std::sort(deep.begin(), deep.end());
   EXPECT_EQ(deep, (std::vector<std::string>{"p/a", "p/b", "p/s/d", "p/s/t/e"}));
+}
+
+// --- Installs killed at each point of their swap, in child processes.
+
+// The child's end of the pipe to the test, and the point it stops at.
+int uzfKillPipe = -1;
+core::SwapPoint uzfKillPoint = core::SwapPoint::kBeforeSwap;
+
+// The child's swap hook: at its point, tells the test and waits to be killed.
+void StopForTheKill(core::SwapPoint point) {
+  if (point != uzfKillPoint) return;
+  const char reached = 'k';
+  if (::write(uzfKillPipe, &reached, 1) != 1) ::_exit(1);
+  for (;;) ::pause();
+}
+
+// In the child: installs the zip as unit 3/12 below programFolder with a job of its own
+// engine. Tells the test 'n' and ends when the install ended without meeting the kill point.
+[[noreturn]] void InstallUntilKilled(const std::string& programFolder, const std::string& zip) {
+  core::SetSwapHookForTesting(StopForTheKill);
+  testsupport::TestServer server;
+  server.route("GET", "/u/12.zip", Reply::text(zip));
+  core::RunningEngine engine;
+  engine.configure(programFolder, server.baseUrl(), server.baseUrl(), "1.0.0");
+  engine.createWorkerPools();
+  testsupport::JobGate ended;
+  const bool queued = engine.addDownloadJob(
+      "JsExt.UzfDownload", nullptr,
+      [&engine, &ended](int jobId) {
+        UzfDownloadWorker(engine, jobId);
+        ended.pass();
+      },
+      3, 12, server.baseUrl() + "u/12.zip", "");
+  if (queued) ended.waitEntered(1);
+  const char outcome = 'n';
+  if (::write(uzfKillPipe, &outcome, 1) != 1) ::_exit(1);
+  ::_exit(0);
+}
+
+// Start-up services that reach no server.
+class NoServerServices : public core::EngineServices {
+ public:
+  bool pingServer() override { return false; }
+  bool fetchModifiedUnits(const std::string&, std::vector<int>&, std::string&) override {
+    return false;
+  }
+  void releaseEvalEngine() override {}
+};
+
+TEST(UzfDownloadKillTest, AKilledSwapLeavesOnePackageAndTheNextStartNoStagingFolder) {
+  struct KillCase {
+    const char* name;
+    core::SwapPoint point;
+    bool earlier;          // unit 3/12 was installed before
+    std::string list;      // its list.xml after the kill; empty when there is no package
+    bool stagingLeftOver;  // the kill left a staging folder behind
+  };
+  const std::vector<KillCase> cases = {
+      {"before the exchange", core::SwapPoint::kBeforeSwap, true, "old list", true},
+      {"after the exchange", core::SwapPoint::kAfterSwap, true, "<list/>", true},
+      {"before a first install", core::SwapPoint::kBeforeSwap, false, "", true},
+      {"after a first install", core::SwapPoint::kAfterSwap, false, "<list/>", false},
+  };
+  testsupport::TempDir fixtures;
+  const std::string zipPath = fixtures.file("12.zip");
+  ASSERT_TRUE(testsupport::WriteZip(zipPath, {{"list.xml", "<list/>"}}));
+  const std::string zip = UzfFileBytes(zipPath);
+
+  // Every child is forked before this process starts a thread of its own.
+  std::vector<std::unique_ptr<testsupport::TempDir>> folders;
+  for (const KillCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    folders.push_back(std::make_unique<testsupport::TempDir>());
+    const testsupport::TempDir& folder = *folders.back();
+    folder.write("temp/.keep", "");
+    if (c.earlier) {
+      folder.write("unit_zip_dl/3/12/list.xml", "old list");
+      folder.write("unit_zip_dl/3/12/__ovt__", "");
+    }
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(ends[0]);
+      uzfKillPipe = ends[1];
+      uzfKillPoint = c.point;
+      InstallUntilKilled(folder.path(), zip);
+    }
+    ::close(ends[1]);
+    char reached = 0;
+    EXPECT_EQ(::read(ends[0], &reached, 1), 1);
+    ::close(ends[0]);
+    ::kill(child, SIGKILL);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    EXPECT_EQ(reached, 'k');
+  }
+
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const KillCase& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const testsupport::TempDir& folder = *folders[i];
+    const std::vector<std::string> package =
+        c.list.empty() ? std::vector<std::string>{} : std::vector<std::string>{"12"};
+    std::vector<std::string> named = UzfFolderNames(folder.file("unit_zip_dl/3"));
+    const auto staging = std::remove_if(named.begin(), named.end(), [](const std::string& name) {
+      return name.compare(0, 5, ".new-") == 0;
+    });
+    EXPECT_EQ(staging != named.end(), c.stagingLeftOver);
+    named.erase(staging, named.end());
+    EXPECT_EQ(named, package);
+    if (!c.list.empty()) {
+      EXPECT_EQ(UzfFolderNames(folder.file("unit_zip_dl/3/12")),
+                (std::vector<std::string>{"__ovt__", "list.xml"}));
+      EXPECT_EQ(UzfFileBytes(folder.file("unit_zip_dl/3/12/list.xml")), c.list);
+    }
+
+    core::RunningEngine engine;
+    engine.configure(folder.path(), "http://127.0.0.1:9/", "http://127.0.0.1:9/", "1.0.0");
+    NoServerServices services;
+    engine.startUp("", services);
+    EXPECT_EQ(UzfFolderNames(folder.file("unit_zip_dl/3")), package);
+    EXPECT_EQ(engine.isUnitZipFileReady(3, 12), !c.list.empty());
+    engine.shutDown();
+  }
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 #include "handlers/wav_upload_handler.h"
 
-#include <rapidjson/document.h>
-
+#include <cassert>
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "core/engine_session.h"
 #include "core/file_transfer.h"
@@ -16,11 +17,14 @@
 #include "core/user_database.h"
 #include "db/exception.h"
 #include "db/schema.h"
+#include "db/sql_text.h"
 #include "db/table.h"
 #include "handlers/engine_of.h"
 #include "handlers/message_arguments.h"
 #include "platform/object_storage.h"
+#include "platform/transfer_limits.h"
 #include "webapi/api_request.h"
+#include "webapi/json_reply.h"
 
 namespace handlers {
 
@@ -54,23 +58,27 @@ void SendUploadStatus(const CefRefPtr<CefBrowser>& browser, const std::string& m
   browser->SendProcessMessage(PID_RENDERER, message);
 }
 
-// Sets the fields of the upload row uploadId through set (a callable on sql::Record&). Throws
-// sql::Exception when the database fails; does nothing without a row, a database or an id.
+// Sets the fields of the job's upload row through set (a callable on sql::Record&), in the
+// database the job was queued with and only while the row names the job's recording. Throws
+// sql::Exception when the database fails, also once a switch of user has closed it: the write
+// is then dropped, and the recording is offered again at its user's next login. Does nothing
+// without such a row, a database or an id.
 template <typename Set>
-void WriteUploadRow(core::RunningEngine& engine, int uploadId, Set set) {
-  if (uploadId == 0) return;
-  core::UserDatabase database = engine.openUserDatabase();
-  if (!database.isOpen()) return;
-  sql::Table rows(database.getHandle(), "ovt_uploadrecord", sql::kOvtUploadRecord);
-  if (!rows.open(" _ID == " + std::to_string(uploadId)) || rows.recordCount() == 0) return;
+void WriteUploadRow(const UploadRow& target, Set set) {
+  if (target.uploadId == 0 || !target.database.isOpen()) return;
+  sql::Table rows(target.database.getHandle(), "ovt_uploadrecord", sql::kOvtUploadRecord);
+  const std::string condition = " _ID == " + std::to_string(target.uploadId) +
+                                " AND resultUuid == " + sql::SqlTextLiteral(target.resultUuid) +
+                                " AND wavItem == " + sql::SqlTextLiteral(target.wavItem);
+  if (!rows.open(condition) || rows.recordCount() == 0) return;
   sql::Record* row = rows.getTopRecord();
   set(*row);
   rows.updateRecord(row);
 }
 
-void WriteProgressRow(core::RunningEngine& engine, int uploadId, std::int64_t total,
-                      std::int64_t sent, std::int64_t speed, int status) {
-  WriteUploadRow(engine, uploadId, [&](sql::Record& row) {
+void WriteProgressRow(const UploadRow& target, std::int64_t total, std::int64_t sent,
+                      std::int64_t speed, int status) {
+  WriteUploadRow(target, [&](sql::Record& row) {
     row.setInteger("uploadTotal", total);
     row.setInteger("uploadNow", sent);
     row.setInteger("uploadSpeed", speed);
@@ -79,23 +87,25 @@ void WriteProgressRow(core::RunningEngine& engine, int uploadId, std::int64_t to
 }
 
 // The job's outcome in its row; a database error leaves the row as it was.
-void WriteOutcomeRow(core::RunningEngine& engine, int uploadId, const std::string& status) {
+void WriteOutcomeRow(const UploadRow& target, const std::string& status) {
   try {
-    WriteUploadRow(engine, uploadId, [&](sql::Record& row) {
+    WriteUploadRow(target, [&](sql::Record& row) {
       row.setInteger("uploadStatus", status == kStatusOk ? kRowFinished : kRowWaiting);
     });
   } catch (const sql::Exception& e) {
-    std::fprintf(stderr, "upload %d: %s\n", uploadId, e.what());
+    std::fprintf(stderr, "upload %d: %s\n", target.uploadId, e.what());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "upload %d: %s\n", uploadId, e.what());
+    std::fprintf(stderr, "upload %d: %s\n", target.uploadId, e.what());
   }
 }
 
-// The value of the leading decimal digits of text; 0 when there are none.
+// The value of the leading decimal digits of text; 0 when there are none or when they do not
+// fit an int (no user id has that many digits).
 int LeadingNumber(const std::string& text) {
   int value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') break;
+    if (value > (INT_MAX - (c - '0')) / 10) return 0;
     value = value * 10 + (c - '0');
   }
   return value;
@@ -105,21 +115,22 @@ int LeadingNumber(const std::string& text) {
 struct UploadItem {
   std::string uuid;
   int userId = 0;
+  std::string entry;  // fields 2 to 6, as the upload row names the recording
   std::string localFile;
 };
 
-// The item is uploadable when it has seven "@"-fields, field 0 has the UUID form, it holds no
+// The item is uploadable when it has seven "@"-fields (counted in the UTF-8 form, where no
+// second byte of a double-byte character reads as "@"), field 0 has the UUID form, it holds no
 // path separator (its text becomes a file name) and its recording exists.
 bool FindRecording(const std::string& programFolder, const std::string& item, UploadItem& out) {
   if (item.empty() || core::HoldsPathSeparator(item)) return false;
-  size_t fields = 1;
-  for (char c : item) fields += c == '@' ? 1 : 0;
-  if (fields != 7) return false;
-  const size_t first = item.find('@');
-  const size_t second = item.find('@', first + 1);
-  out.uuid = item.substr(0, first);
+  std::vector<std::string> fields;
+  core::SplitAnsiString(fields, item, "@", true);
+  if (fields.size() != 7) return false;
+  out.uuid = fields[0];
   if (!core::IsUuidText(out.uuid)) return false;
-  out.userId = LeadingNumber(item.substr(first + 1, second - first - 1));
+  out.userId = LeadingNumber(fields[1]);
+  out.entry = fields[2] + "@" + fields[3] + "@" + fields[4] + "@" + fields[5] + "@" + fields[6];
   const std::string folder = programFolder + "/" + sql::kTaskWavUpDir + "/" + out.uuid;
   if (!core::IsDirectory(folder)) return false;
   out.localFile = folder + "/" + item + ".mp3";
@@ -141,7 +152,8 @@ UploadWork CopyOf(const core::UploadJob& job) {
                     job.uuid,        job.localFile, job.messageId};
 }
 
-std::string PutToStorage(core::RunningEngine& engine, const UploadWork& work) {
+std::string PutToStorage(core::RunningEngine& engine, const UploadWork& work,
+                         const UploadRow& row) {
   const core::OssInfo account = engine.getOssInfo();
   if (account.accessKeyId.empty() || account.accessKeySecret.empty() || account.bucket.empty()) {
     return kStatusError;
@@ -153,8 +165,7 @@ std::string PutToStorage(core::RunningEngine& engine, const UploadWork& work) {
     return kStatusError;
   }
   UploadProgressContext context;
-  context.engine = &engine;
-  context.uploadId = work.uploadId;
+  context.row = row;
   context.lastMark = platform::TickCountMillis();
   const std::string objectName = core::FileNameOfPath(work.localFile);
   const int code = oss_c_sdk_put_object(account.bucket.c_str(), work.localFile.c_str(),
@@ -164,16 +175,11 @@ std::string PutToStorage(core::RunningEngine& engine, const UploadWork& work) {
   return kStatusOk;
 }
 
-// True for a reply that is a JSON object whose member "result" is the boolean true.
-bool IsAcceptedReply(const std::string& reply) {
-  rapidjson::Document document;
-  document.Parse(reply.c_str(), reply.size());
-  if (document.HasParseError() || !document.IsObject()) return false;
-  auto result = document.FindMember("result");
-  return result != document.MemberEnd() && result->value.IsTrue();
-}
+// True for a reply that is a JSON object whose member "result" is the boolean true; parsed
+// within the bounds of every reply.
+bool IsAcceptedReply(const std::string& reply) { return webapi::JsonReply().isResultOk(reply); }
 
-std::string PostForm(core::RunningEngine& engine, const UploadWork& work) {
+std::string PostForm(core::RunningEngine& engine, const UploadWork& work, const UploadRow& row) {
   CURL* curl = engine.acquireUploadCurlHandle();
   if (curl == nullptr) return kStatusError;
   curl_mime* form = curl_mime_init(curl);
@@ -195,8 +201,7 @@ std::string PostForm(core::RunningEngine& engine, const UploadWork& work) {
 
     webapi::ReplyBuffer reply;
     UploadProgressContext context;
-    context.engine = &engine;
-    context.uploadId = work.uploadId;
+    context.row = row;
     context.curl = curl;
     context.startTick = platform::TickCountMillis();
     const std::string url = engine.getServerUrl() + "index.do?action=sendData";
@@ -204,6 +209,7 @@ std::string PostForm(core::RunningEngine& engine, const UploadWork& work) {
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &context);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    platform::LimitToWebProtocols(curl);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, webapi::AppendToReplyBuffer);
@@ -212,8 +218,7 @@ std::string PostForm(core::RunningEngine& engine, const UploadWork& work) {
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 10L);
     curl_easy_setopt(curl, CURLOPT_DNS_CACHE_TIMEOUT, 60L);
     // No total time-out, as a large recording may take long; a stalled one is cut off.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, core::TransferStallSeconds());
+    platform::CutOffStalls(curl);
     if (curl_easy_perform(curl) == CURLE_OK && IsAcceptedReply(reply.bytes)) status = kStatusOk;
   }
   engine.releaseUploadCurlHandle(curl);
@@ -224,13 +229,14 @@ std::string PostForm(core::RunningEngine& engine, const UploadWork& work) {
 
 // The steps every job shares around its transfer.
 template <typename Transfer>
-void RunUploadJob(core::RunningEngine& engine, int jobId, bool logFailure, Transfer transfer) {
+void RunUploadJob(core::RunningEngine& engine, int jobId, const UploadRow& row, bool logFailure,
+                  Transfer transfer) {
   core::UploadJob* job = engine.getUploadJob(jobId);
   if (job == nullptr) return;
   const UploadWork work = CopyOf(*job);
   std::string status = kStatusError;
   try {
-    status = transfer(engine, work);
+    status = transfer(engine, work, row);
   } catch (const sql::Exception& e) {
     std::fprintf(stderr, "%s: %s\n", work.messageName.c_str(), e.what());
   } catch (const std::exception& e) {
@@ -239,7 +245,7 @@ void RunUploadJob(core::RunningEngine& engine, int jobId, bool logFailure, Trans
   if (logFailure && status == kStatusError) {
     LogUpload("上传失败 ", work.uploadId, work.uuid, work.localFile);
   }
-  WriteOutcomeRow(engine, work.uploadId, status);
+  WriteOutcomeRow(row, status);
   SendUploadStatus(work.browser, work.messageName, status);
   engine.removeUploadJob(jobId);
 }
@@ -252,10 +258,15 @@ std::string StorageEndpoint() {
 }
 
 void WavUploadHandler::onWavUpload(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
-                                   CefProcessId /*sourceProcess*/,
+                                   CefProcessId sourceProcess,
                                    CefRefPtr<CefProcessMessage> message) {
+  // On FILE: the job's database is taken here, and a refused job's row written, never on UI.
+  if (DropOrPostUnlessOn(TID_FILE, kUploadArguments, this, &WavUploadHandler::onWavUpload, client,
+                         browser, sourceProcess, message)) {
+    return;
+  }
+  assert(CurrentlyOn(TID_FILE));
   CefRefPtr<CefListValue> arguments = message->GetArgumentList();
-  if (!kUploadArguments.matches(*arguments)) return;
   const std::string item = core::WideToAnsi(arguments->GetString(0));
   const int uploadId = arguments->GetInt(1);
   core::RunningEngine& engine = EngineOf(client);
@@ -271,11 +282,14 @@ void WavUploadHandler::onWavUpload(CefRefPtr<CefClient> client, CefRefPtr<CefBro
   LogUpload("上传消息", uploadId, found.uuid, found.localFile);
   const bool toStorage =
       !account.accessKeyId.empty() && !account.accessKeySecret.empty() && !account.bucket.empty();
-  core::JobFunction job = [&engine, toStorage](int jobId) {
+  // The job writes only the rows of the user who asked for it, through the database of that
+  // user taken now.
+  const UploadRow row{engine.openUserDatabase(), uploadId, found.uuid, found.entry};
+  core::JobFunction job = [&engine, toStorage, row](int jobId) {
     if (toStorage) {
-      ObjectStorageUploadJob(engine, jobId);
+      ObjectStorageUploadJob(engine, jobId, row);
     } else {
-      FormUploadJob(engine, jobId);
+      FormUploadJob(engine, jobId, row);
     }
   };
   if (engine.addUploadJob(MessageName(message), browser, job, found.userId, found.uuid,
@@ -283,16 +297,16 @@ void WavUploadHandler::onWavUpload(CefRefPtr<CefClient> client, CefRefPtr<CefBro
     return;
   }
   if (toStorage) LogUpload("上传消息添加失败 ", uploadId, found.uuid, found.localFile);
-  WriteOutcomeRow(engine, uploadId, kStatusError);
+  WriteOutcomeRow(row, kStatusError);
   SendUploadStatus(browser, MessageName(message), kStatusError);
 }
 
-void ObjectStorageUploadJob(core::RunningEngine& engine, int jobId) {
-  RunUploadJob(engine, jobId, true, PutToStorage);
+void ObjectStorageUploadJob(core::RunningEngine& engine, int jobId, const UploadRow& row) {
+  RunUploadJob(engine, jobId, row, true, PutToStorage);
 }
 
-void FormUploadJob(core::RunningEngine& engine, int jobId) {
-  RunUploadJob(engine, jobId, false, PostForm);
+void FormUploadJob(core::RunningEngine& engine, int jobId, const UploadRow& row) {
+  RunUploadJob(engine, jobId, row, false, PostForm);
 }
 
 int ObjectStorageUploadProgress(void* context, std::int64_t sent, std::int64_t total) {
@@ -312,14 +326,13 @@ int ObjectStorageUploadProgress(void* context, std::int64_t sent, std::int64_t t
   std::fprintf(stderr, "total:%" PRId64 ", new:%" PRId64 ", speed:%" PRId64 ", time:%" PRId64 "\n",
                total, sent, speed, static_cast<std::int64_t>(now));
   try {
-    WriteProgressRow(*progress->engine, progress->uploadId, total, sent, speed,
-                     sent == total ? kRowFinished : kRowSending);
+    WriteProgressRow(progress->row, total, sent, speed, sent == total ? kRowFinished : kRowSending);
   } catch (const sql::Exception& e) {
     // The row cannot follow the transfer: the put fails rather than report a stale row.
-    std::fprintf(stderr, "upload %d: %s\n", progress->uploadId, e.what());
+    std::fprintf(stderr, "upload %d: %s\n", progress->row.uploadId, e.what());
     return 1;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "upload %d: %s\n", progress->uploadId, e.what());
+    std::fprintf(stderr, "upload %d: %s\n", progress->row.uploadId, e.what());
     return 1;
   }
   return 0;
@@ -336,12 +349,11 @@ int FormUploadProgress(void* context, curl_off_t /*downloadTotal*/, curl_off_t /
   curl_easy_getinfo(progress->curl, CURLINFO_SPEED_UPLOAD_T, &speed);
   // A missed progress row must not cost the upload, and nothing may unwind through libcurl.
   try {
-    WriteProgressRow(*progress->engine, progress->uploadId, uploadTotal, uploadNow, speed,
-                     kRowSending);
+    WriteProgressRow(progress->row, uploadTotal, uploadNow, speed, kRowSending);
   } catch (const sql::Exception& e) {
-    std::fprintf(stderr, "upload %d: %s\n", progress->uploadId, e.what());
+    std::fprintf(stderr, "upload %d: %s\n", progress->row.uploadId, e.what());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "upload %d: %s\n", progress->uploadId, e.what());
+    std::fprintf(stderr, "upload %d: %s\n", progress->row.uploadId, e.what());
   }
   return 0;
 }

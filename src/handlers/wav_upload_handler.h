@@ -4,7 +4,8 @@
 // its upload id (the _ID of its ovt_uploadrecord row). The handler queues one job on the
 // upload pool: ObjectStorageUploadJob when the login delivered a storage account, otherwise
 // FormUploadJob. The job writes the row's progress while it transfers and answers "OVT_OK" or
-// "OVT_ERROR" under the request's name, leaving the recording in place either way.
+// "OVT_ERROR" under the request's name, leaving the recording in place either way. It writes
+// only the row of its own recording in the database of the user who queued it.
 
 #include <curl/curl.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "core/running_engine.h"
+#include "core/user_database.h"
 #include "db/text_constants.h"
 #include "handlers/process_message_delegate.h"
 
@@ -19,9 +21,9 @@ namespace handlers {
 
 class WavUploadHandler : public RoutedDelegate<WavUploadHandler> {
  public:
-  // On the thread that delivered the message: (item text, upload id int); any other argument
-  // list gets no answer. An item that names no recording is answered ("OVT_OK", upload id) at
-  // once; when the pool refuses the job, ("OVT_ERROR") at once with the row's status at 0.
+  // (item text, upload id int), worked on FILE; any other argument list gets no answer. An item
+  // that names no recording is answered ("OVT_OK", upload id) at once; when the pool refuses
+  // the job, ("OVT_ERROR") at once with the row's status at 0.
   void onWavUpload(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
                    CefProcessId sourceProcess, CefRefPtr<CefProcessMessage> message);
 
@@ -34,16 +36,26 @@ inline void RegisterWavUploadHandler(ProcessMessageDelegateSet& set) {
   RegisterDelegate<WavUploadHandler>(set);
 }
 
+// The ovt_uploadrecord row a job reports to: _ID uploadId in database, the user database taken
+// when the job was queued, and only while the row names the job's recording (resultUuid and
+// wavItem, ANSI as the upload queue stores them). Once a switch of user has closed database,
+// every write fails and is dropped.
+struct UploadRow {
+  core::UserDatabase database;
+  int uploadId = 0;
+  std::string resultUuid;
+  std::string wavItem;
+};
+
 // The jobs of an upload record of engine, on a thread of the upload pool. Each does nothing when
-// the record is gone; otherwise it answers [status], sets the row's status (3 after "OVT_OK", 0
+// the record is gone; otherwise it answers [status], sets row's status (3 after "OVT_OK", 0
 // after "OVT_ERROR") and removes the record last.
-void ObjectStorageUploadJob(core::RunningEngine& engine, int jobId);
-void FormUploadJob(core::RunningEngine& engine, int jobId);
+void ObjectStorageUploadJob(core::RunningEngine& engine, int jobId, const UploadRow& row);
+void FormUploadJob(core::RunningEngine& engine, int jobId, const UploadRow& row);
 
 // What a progress callback needs during one transfer.
 struct UploadProgressContext {
-  core::RunningEngine* engine = nullptr;
-  int uploadId = 0;
+  UploadRow row;
   std::int64_t lastBytes = 0;  // bytes sent at the last report
   // The last report: tick count in milliseconds (object storage), or whole seconds of
   // transfer time since startTick (form post).

@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/file_transfer.h"
+#include "core/files.h"
+#include "core/text.h"
+#include "db/sql_text.h"
 #include "platform/object_storage.h"
 #include "tests/support/handler_fixture.h"
 #include "tests/support/job_gate.h"
@@ -23,6 +27,7 @@ using testsupport::Reply;
 
 constexpr char kWavUuid[] = "0a1b2c3d-4e5f-6a7b-8c9d-0e1f2a3b4c5d";
 constexpr int kWavUploadId = 7;
+constexpr char kWavEntry[] = "a@r1@c@d@e";  // the recording of recordingItem()
 
 class WavUploadTest : public testsupport::HandlerFixture {
  protected:
@@ -30,7 +35,7 @@ class WavUploadTest : public testsupport::HandlerFixture {
     RegisterWavUploadHandler(delegates());
     engine_.createWorkerPools();
     execUser("insert into ovt_uploadrecord (_ID, resultUuid, wavItem, uploadStatus) values (" +
-             std::to_string(kWavUploadId) + ", 'u', 'w', 5)");
+             std::to_string(kWavUploadId) + ", '" + kWavUuid + "', '" + kWavEntry + "', 5)");
     environment_.set(kStorageEndpointVariable,
                      server_.baseUrl().substr(7, server_.baseUrl().size() - 8));
   }
@@ -62,6 +67,11 @@ class WavUploadTest : public testsupport::HandlerFixture {
       return nullptr;
     }
     return answers()[before].arguments;
+  }
+
+  // Makes the upload row name the recording of entry (ANSI) under kWavUuid.
+  void nameRow(const std::string& entry) {
+    execUser("update ovt_uploadrecord set wavItem = " + sql::SqlTextLiteral(entry));
   }
 
   std::string rowStatus() {
@@ -188,16 +198,92 @@ TEST_F(WavUploadTest, FormPostAcceptsOnlyAResultOfTrue) {
   }
 }
 
-// "\xB1\x5C" is one GBK character whose second byte reads as "\" on its own: the item names a
-// file inside its folder and must be uploaded, not answered as one without a recording.
-TEST_F(WavUploadTest, ADoubleByteCharacterEndingInABackslashByteIsNoSeparator) {
-  const std::string item = recordingItem(5000, "\xB1\x5C");
+// GBK characters whose second byte reads as "\" or "@" on its own: the item names a file
+// inside its folder, has seven fields and must be uploaded, not answered as one without a
+// recording.
+TEST_F(WavUploadTest, DoubleByteCharactersEndingInASeparatorByteAreNoSeparators) {
   engine_.setOssInfo("key-id", "test-secret", "", "");
   server_.route("POST", "/index.do?action=sendData", Reply::json(R"({"result":true})"));
+  for (const char* field : {"\xB1\x5C", "\xDF\x40"}) {
+    SCOPED_TRACE(field);
+    const size_t before = server_.requestCount();
+    const std::string item = recordingItem(5000, field);
+    nameRow(std::string(field) + "@r1@c@d@e");
+    execUser("update ovt_uploadrecord set uploadStatus = 5");
+    EXPECT_EQ(WavStatusOf(upload(item)), "OVT_OK");
+    EXPECT_EQ(rowStatus(), "3");
+    ASSERT_EQ(server_.requestCount(), before + 1);
+    EXPECT_EQ(server_.lastRequest().parts.at(2).filename, item + ".mp3");
+  }
+}
+
+// The outcome goes only to a row that still names the job's recording.
+TEST_F(WavUploadTest, ARowOfAnotherRecordingKeepsItsStatus) {
+  const std::string item = recordingItem();
+  nameRow("b@r2@c@d@e");
+  server_.route("POST", "/index.do?action=sendData", Reply::json(R"({"result":true})"));
   EXPECT_EQ(WavStatusOf(upload(item)), "OVT_OK");
-  EXPECT_EQ(rowStatus(), "3");
-  ASSERT_EQ(server_.requestCount(), 1u);
-  EXPECT_EQ(server_.lastRequest().parts.at(2).filename, item + ".mp3");
+  EXPECT_EQ(rowStatus(), "5");
+}
+
+// An upload belongs to the user who asked for it. User 2 logs in while user 1's upload runs,
+// and user 2 has a row of the same upload id: the job's outcome changes nothing of user 2's,
+// so user 2's walk keeps user 2's recording, which was never uploaded. User 1's recording is
+// offered again at user 1's next login.
+TEST_F(WavUploadTest, AnUploadRunningWhenAnotherUserLogsInLeavesTheirRowsAndFiles) {
+  const int first = testsupport::kTestUserId;
+  const int second = first + 1;
+  const std::string otherUuid = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
+  const std::string otherEntry = "b@r2@c@d@e";
+  // Each user's sent result with one recording, its upload row 7 waiting.
+  const auto prepareUser = [&](int user, const std::string& uuid, const std::string& entry) {
+    engine_.switchUser(user);
+    execUser("delete from ovt_uploadrecord");
+    execUser(
+        "insert into ovt_resultlist (resultUuid, objId, unitId, type, actionType, fraction, "
+        "taskTime, isLocalOnly, isReady, state, fileNo, sendData, isUploadedWav) values ('" +
+        uuid + "', 7, 3, 1, 0, 90, '20240101000000', 0, 1, 0, 0, '" + entry + "', 1)");
+    execUser(
+        "insert into ovt_uploadrecord (_ID, resultUuid, wavItem, uploadStatus, isDel) "
+        "values (7, '" +
+        uuid + "', '" + entry + "', 0, 0)");
+    const std::string item = uuid + "@" + std::to_string(user) + "@" + entry;
+    programFolder_.write("task_wav_up/" + uuid + "/" + item + ".mp3", "m");
+    return item;
+  };
+  const std::string otherItem = prepareUser(second, otherUuid, otherEntry);
+  const std::string item = prepareUser(first, kWavUuid, kWavEntry);
+  const std::string otherFile =
+      programFolder_.file("task_wav_up/" + otherUuid + "/" + otherItem + ".mp3");
+
+  platform::SetTickCount(10000);  // the clock stands still: no progress row is written
+  auto gate = std::make_shared<testsupport::JobGate>();
+  struct OpenAtExit {
+    testsupport::JobGate& gate;
+    ~OpenAtExit() { gate.open(); }
+  } openAtExit{*gate};
+  server_.routeReadingSlowly(
+      "POST", "/index.do?action=sendData", [gate](size_t) { gate->pass(); },
+      Reply::json(R"({"result":true})"));
+  const size_t before = answers().size();
+  upload(item, false);
+  gate->waitEntered(1);
+  engine_.switchUser(second);
+  gate->open();
+  ASSERT_TRUE(recorder_.waitFor(u"JsExt.WavUpload", before + 1));
+  EXPECT_EQ(WavStatusOf(answers()[before].arguments), "OVT_OK");
+  EXPECT_EQ(rowStatus(), "0");
+
+  // User 2's upload failed; the walk goes on.
+  engine_.getNextUploadResultWavJson(kWavUploadId, core::AnsiToUtf8(otherItem));
+  EXPECT_TRUE(core::PathExists(otherFile));
+  EXPECT_EQ(userRows("select isUploadedWav as x from ovt_resultlist"), "1");
+
+  engine_.switchUser(first);
+  EXPECT_EQ(rowStatus(), "0");
+  EXPECT_EQ(engine_.getNextUploadResultWavJson(0, ""), R"({"uploadid":0,"nextresultwav":"" })");
+  EXPECT_EQ(engine_.getNextUploadResultWavJson(0, ""),
+            "{\"uploadid\":7,\"nextresultwav\":\"" + item + "\" }");
 }
 
 TEST_F(WavUploadTest, StorageProgressWritesOnceASecondAndAlwaysTheLastReport) {
@@ -272,7 +358,7 @@ TEST_F(WavUploadTest, FormPostWritesProgressOnceASecondOfTransferTime) {
 TEST_F(WavUploadTest, AStalledFormPostEndsInAnError) {
   const std::string item = recordingItem();
   const long stall = core::TransferStallSeconds();
-  core::SetTransferStallSeconds(1);
+  core::SetTransferStallSeconds(1, 1 << 20);
   // The server takes the first piece of the body and then reads no more until the end.
   auto held = std::make_shared<testsupport::JobGate>();
   server_.routeReadingSlowly(
@@ -285,6 +371,46 @@ TEST_F(WavUploadTest, AStalledFormPostEndsInAnError) {
   EXPECT_EQ(rowStatus(), "0");
   EXPECT_TRUE(core::PathExists(
       programFolder_.file(std::string("task_wav_up/") + kWavUuid + "/" + item + ".mp3")));
+}
+
+// A storage service that takes the whole body and never answers: the put ends once it has
+// stalled for the cut-off, and the row is left for the next try.
+TEST_F(WavUploadTest, AStoragePutThatIsNeverAnsweredEndsInAnError) {
+  const std::string item = recordingItem();
+  engine_.setOssInfo("key-id", "test-secret", "bucket", "");
+  const long stall = core::TransferStallSeconds();
+  core::SetTransferStallSeconds(1, 1 << 20);
+  server_.route("PUT", "/bucket/" + std::string(kWavUuid) + "%4042%40a%40r1%40c%40d%40e.mp3",
+                Reply::text("", 200).withDelay(std::chrono::seconds(60)));
+  testing::internal::CaptureStderr();
+  const std::string answer = WavStatusOf(upload(item));
+  const std::string log = testing::internal::GetCapturedStderr();
+  core::SetTransferStallSeconds(stall);
+  EXPECT_EQ(answer, "OVT_ERROR");
+  EXPECT_EQ(rowStatus(), "0");
+  EXPECT_NE(log.find(core::Utf8ToAnsi("上传失败 id:7")), std::string::npos) << log;
+  EXPECT_EQ(server_.lastRequest().body.size(), 5000u);
+}
+
+// The user id of an item is sent as its leading digits; digits beyond an int send 0.
+TEST_F(WavUploadTest, FormPostSendsTheItemsUserIdWithinAnInt) {
+  engine_.setOssInfo("", "", "", "");
+  server_.route("POST", "/index.do?action=sendData", Reply::json(R"({"result":true})"));
+  struct UserIdCase {
+    const char* field;
+    const char* sent;
+  };
+  const std::vector<UserIdCase> cases = {
+      {"42", "42"},        {"42x", "42"},        {"2147483647", "2147483647"},
+      {"2147483648", "0"}, {"99999999999", "0"}, {"", "0"}};
+  for (const UserIdCase& c : cases) {
+    SCOPED_TRACE(c.field);
+    const std::string item = std::string(kWavUuid) + "@" + c.field + "@a@r1@c@d@e";
+    programFolder_.write(std::string("task_wav_up/") + kWavUuid + "/" + item + ".mp3", "m");
+    EXPECT_EQ(WavStatusOf(upload(item)), "OVT_OK");
+    ASSERT_FALSE(server_.lastRequest().parts.empty());
+    EXPECT_EQ(server_.lastRequest().parts[0].content, c.sent);
+  }
 }
 
 // A progress row the database refuses: the form post goes on, the storage put stops.

@@ -5,6 +5,8 @@
 #include "pages/contest/placeholder_pages.h"
 #include "pages/exams/placeholder_pages.h"
 #include "pages/home_pages.h"
+#include "pages/homework_grid_pages.h"
+#include "pages/homework_loop_pages.h"
 #include "pages/load_error_pages.h"
 #include "pages/message_centre_pages.h"
 #include "pages/placeholder_pages.h"

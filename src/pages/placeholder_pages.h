@@ -19,30 +19,6 @@ class PopCustomJobIfmPage : public PlaceholderPage {
   using PlaceholderPage::PlaceholderPage;
 };
 
-// Waiting for the rendering of the homework task lists of the tree grid.
-class TodoHomeworkListPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class HistoryHomeworkListPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-
-// Waiting for the rendering of the homework task lists written as template loops.
-class TodayHomeworkListPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class OverdueHomeworkListPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class OverdueHomeworkReworkPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-
 // Waiting for the rendering of the homework detail pages and the task they show.
 class HomeworkDetailPage : public PlaceholderPage {
  public:

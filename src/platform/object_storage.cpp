@@ -13,6 +13,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/transfer_limits.h"
+
 namespace {
 
 struct StorageAccount {
@@ -166,6 +168,10 @@ int oss_c_sdk_put_object(const char* bucket, const char* localFilePath, const ch
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, DiscardReply);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 10L);
+  platform::LimitToWebProtocols(curl);
+  // No total time-out, as a large recording may take long; a put whose body stops going out,
+  // or whose answer never comes, is cut off.
+  platform::CutOffStalls(curl);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, PutXferInfo);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &progress);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);

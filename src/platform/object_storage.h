@@ -21,7 +21,8 @@ int oss_c_sdk_init(const char* accessKeyId, const char* accessKeySecret, const c
 
 // Puts the file at localFilePath as objectName of bucket. Answers the HTTP status of the
 // service's reply; 0 when the client was not initialised, the file cannot be read, the
-// transfer failed or progressCallback stopped it.
+// transfer failed (a put that stalls for TransferStallSeconds(), waiting for the answer
+// included, fails) or progressCallback stopped it.
 int oss_c_sdk_put_object(const char* bucket, const char* localFilePath, const char* objectName,
                          void* context, oss_progress_callback progressCallback);
 

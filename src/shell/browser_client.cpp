@@ -182,12 +182,19 @@ CefRefPtr<CefResourceHandler> BrowserClient::GetResourceHandler(CefRefPtr<CefBro
                                                                 CefRefPtr<CefFrame> frame,
                                                                 CefRefPtr<CefRequest> request) {
   assert(CurrentlyOn(TID_IO));
-  // Nothing thrown here may reach the engine: a failure is no answer.
+  const std::u16string url = request->GetURL();
+  // The pseudo-origin's name may resolve on the local network, and a page served from there
+  // would run with the native API: the program answers every such address itself.
+  const bool local = core::IsLocalOriginHost(url);
+  // Nothing thrown here may reach the engine: a failure is no answer (404 for a local one).
   try {
-    const std::u16string url = request->GetURL();
-    if (core::IsLocalOriginUrl(url)) {
+    if (local) {
       CefURLParts parts;
-      return CefParseURL(url, parts) ? localFileAnswer(parts, request) : nullptr;
+      CefRefPtr<CefResourceHandler> answer;
+      if (core::IsLocalOriginUrl(url) && CefParseURL(url, parts)) {
+        answer = localFileAnswer(parts, request);
+      }
+      return answer ? answer : NotFoundAnswer();
     }
     if (!frame || url.empty()) return nullptr;
     if (frame->GetName() == core::AnsiToWide(sql::kPopupBoxSso)) return singleSignOnAnswer(url);
@@ -208,7 +215,7 @@ CefRefPtr<CefResourceHandler> BrowserClient::GetResourceHandler(CefRefPtr<CefBro
   } catch (const std::exception& e) {
     std::fprintf(stderr, "GetResourceHandler: %s\n", e.what());
   }
-  return nullptr;
+  return local ? NotFoundAnswer() : nullptr;
 }
 
 void BrowserClient::schedulePageCache(int number, const std::string& url) {

@@ -187,7 +187,9 @@ class BrowserClient : public CefClient,
 
   // IO. An address on the local pseudo-origin is answered from the program folder: a ".tpl"
   // page rendered for the address's query, a "Range" request with its bytes, any other file
-  // whole; a path that is missing, cannot be read or leaves the program folder gets no answer.
+  // whole. Every other address of the pseudo-origin's host (core::IsLocalOriginHost), and a
+  // path that is missing, cannot be read, renders to nothing or leaves the program folder, is
+  // answered 404 (NotFoundAnswer): nothing under that name is fetched from the network.
   // In the single-sign-on frame, the service's single-sign-on page stores the token of its
   // query and is answered with the local success page. Any other address, while online, is
   // scheduled into the remote-page cache and gets no answer (the engine loads it itself);

@@ -196,6 +196,10 @@ std::string MimeTypeOfFile(core::RunningEngine& engine, const std::string& path)
   return type.empty() ? "text/plain" : type;
 }
 
+CefRefPtr<CefResourceHandler> NotFoundAnswer() {
+  return new CefStreamResourceHandler(404, u"Not Found", u"text/plain", {}, nullptr);
+}
+
 CefRefPtr<CefResourceHandler> FileAnswer(const std::string& path, const std::string& mimeType,
                                          bool scrambled) {
   OpenFile file(path);

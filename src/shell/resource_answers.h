@@ -33,6 +33,10 @@ std::string MimeTypeForExtension(const std::string& extension);
 // file-type detector says, else "text/plain".
 std::string MimeTypeOfFile(core::RunningEngine& engine, const std::string& path);
 
+// Status 404 ("Not Found"), "text/plain", no headers and an empty body: the answer for an address
+// of the pseudo-origin that the program cannot serve.
+CefRefPtr<CefResourceHandler> NotFoundAnswer();
+
 // Status 200 with mimeType and the bytes of the file at path, given back through ScrambleBytes
 // when the file holds a scrambled page. Null when path is not a regular file, cannot be opened
 // or is empty.

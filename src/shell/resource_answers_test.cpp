@@ -51,6 +51,13 @@ class ResourceTest : public ClientTest {
 
   static std::string local(const std::string& path) { return "http://brevalle.local/" + path; }
 
+  // The program's own answer for an address of the pseudo-origin it cannot serve.
+  static void ExpectNotFound(const std::optional<ResourceResponse>& answer) {
+    ASSERT_TRUE(answer) << "no answer: the address would go to the network";
+    EXPECT_EQ(answer->status, 404);
+    EXPECT_EQ(answer->body, "");
+  }
+
   CefRefPtr<CefBrowser> browser_ = bareBrowser();
 };
 
@@ -59,7 +66,7 @@ struct MimeCase {
   const char* file;                     // below the program folder
   std::string content;                  // the file's bytes
   bool detector;                        // the file-type detector is open
-  std::optional<std::string> mimeType;  // nullopt: no answer
+  std::optional<std::string> mimeType;  // nullopt: not found
 };
 
 void PrintTo(const MimeCase& c, std::ostream* os) { *os << c.name; }
@@ -73,8 +80,11 @@ TEST_P(MimeTest, ServesTheFileWithTheTypeOfItsExtensionElseTheDetectorsElsePlain
     ASSERT_TRUE(engine_.openMimeDetector());
   }
   std::optional<ResourceResponse> answer = load(local(c.file));
-  ASSERT_EQ(answer.has_value(), c.mimeType.has_value());
-  if (!answer) return;
+  if (!c.mimeType) {
+    ExpectNotFound(answer);
+    return;
+  }
+  ASSERT_TRUE(answer);
   EXPECT_EQ(answer->status, 200);
   EXPECT_EQ(Narrow(answer->mimeType), *c.mimeType);
   EXPECT_TRUE(answer->headers.empty());
@@ -157,7 +167,7 @@ TEST_F(ResourceTest, APathFoundOnlyPercentDecodedIsServedFromTheDecodedName) {
   EXPECT_EQ(literal->body, "literal");
 }
 
-TEST_F(ResourceTest, APathThatLeavesTheProgramFolderGetsNoAnswer) {
+TEST_F(ResourceTest, APathThatLeavesTheProgramFolderIsNotFound) {
   folder_.write("webteacher/secret.txt", "secret");
   folder_.write("webteacher/index.html", "index");
   for (const char* path :
@@ -165,27 +175,48 @@ TEST_F(ResourceTest, APathThatLeavesTheProgramFolderGetsNoAnswer) {
         "%2E%2E/%2E%2E/%2E%2E/%2E%2E/%2E%2E/%2E%2E/etc/passwd", "../../../../../../etc/passwd",
         "webteacher/..%2f..%2f..%2f..%2f..%2f..%2fetc/passwd", "webteacher/secret.txt%00.html"}) {
     SCOPED_TRACE(path);
-    EXPECT_FALSE(load(local(path)));
+    ExpectNotFound(load(local(path)));
   }
-  EXPECT_TRUE(load(local("webteacher/./index.html")));
-  EXPECT_FALSE(load(local("webteacher")));  // a folder
+  EXPECT_EQ(load(local("webteacher/./index.html"))->body, "index");
+  ExpectNotFound(load(local("webteacher")));  // a folder
 }
 
+// Other schemes and ports of the pseudo-origin's host are not served from the program folder,
+// nor from the network.
 TEST_F(ResourceTest, OnlyTheExactLocalOriginIsServedFromTheProgramFolder) {
   folder_.write("webteacher/index.html", "index");
   for (const char* url : {"https://brevalle.local/webteacher/index.html",
                           "HTTP://brevalle.local/webteacher/index.html",
-                          "http://brevalle.local.example/webteacher/index.html"}) {
+                          "http://BREVALLE.local/webteacher/index.html",
+                          "http://brevalle.local:8080/webteacher/index.html"}) {
     SCOPED_TRACE(url);
-    EXPECT_FALSE(load(url));
+    ExpectNotFound(load(url));
   }
-  EXPECT_TRUE(load(local("webteacher/index.html")));
+  EXPECT_FALSE(load("http://brevalle.local.example/webteacher/index.html"));
+  EXPECT_EQ(load(local("webteacher/index.html"))->body, "index");
+}
+
+// A page served on the network under the pseudo-origin's name (a host of the local network
+// answering its ".local" name) would run with the native API: the program answers such
+// addresses itself.
+TEST_F(ResourceTest, WhatThePseudoOriginDoesNotHoldIsNotFoundAndNeverFetched) {
+  folder_.write("webteacher/home.tpl", "<html>no page class renders it</html>");
+  for (const std::string& url :
+       {local("webteacher/missing.html"), local("webteacher/home.tpl"), local(""),
+        std::string("https://brevalle.local/webteacher/login.html")}) {
+    SCOPED_TRACE(url);
+    ResourceResponse foreign;
+    foreign.mimeType = u"text/html";
+    foreign.body = "<script>app.getLoginInfo()</script>";
+    platform::ServeOnTestNetwork(Wide(url), foreign);
+    ExpectNotFound(load(url));
+  }
 }
 
 struct RangeCase {
   const char* name;
   const char* range;
-  std::optional<std::pair<int, int>> bytes;  // first and last byte answered; nullopt: none
+  std::optional<std::pair<int, int>> bytes;  // first and last byte answered; nullopt: not found
 };
 
 void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
@@ -199,8 +230,11 @@ TEST_P(RangeTest, AnswersTheRangeWithinTheFile) {
   folder_.write("film_wav_dl/clip.webm", content);
 
   std::optional<ResourceResponse> answer = load(local("film_wav_dl/clip.webm"), c.range);
-  ASSERT_EQ(answer.has_value(), c.bytes.has_value());
-  if (!answer) return;
+  if (!c.bytes) {
+    ExpectNotFound(answer);
+    return;
+  }
+  ASSERT_TRUE(answer);
   const auto [first, last] = *c.bytes;
   EXPECT_EQ(answer->status, 206);
   EXPECT_EQ(Narrow(answer->mimeType), "video/webm");
@@ -227,9 +261,9 @@ INSTANTIATE_TEST_SUITE_P(
                     RangeCase{"last_byte", "bytes=999-999", std::make_pair(999, 999)}),
     testsupport::CaseName<RangeCase>);
 
-TEST_F(ResourceTest, ARangeOfAnEmptyFileGetsNoAnswer) {
+TEST_F(ResourceTest, ARangeOfAnEmptyFileIsNotFound) {
   folder_.write("temp/empty.webm", "");
-  EXPECT_FALSE(load(local("temp/empty.webm"), "bytes=0-"));
+  ExpectNotFound(load(local("temp/empty.webm"), "bytes=0-"));
 }
 
 // The single-sign-on frame's requests for the service's sign-on page.

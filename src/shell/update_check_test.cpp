@@ -13,6 +13,7 @@
 #include "platform/update_tool.h"
 #include "platform/update_tool_test_controls.h"
 #include "tests/support/case_name.h"
+#include "tests/support/hostile_peers.h"
 #include "tests/support/web_api_fixture.h"
 
 namespace shell {
@@ -160,7 +161,21 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   {1, 1},
                   false,
-                  false}),
+                  false},
+        // Nested far deeper than any reply: each try is refused, and the start goes on.
+        CheckCase{"DeeplyNested",
+                  {Reply::json(testsupport::NestedArrays(150000))},
+                  3,
+                  {1, 2},
+                  false,
+                  false},
+        CheckCase{
+            "DeeplyNestedGzip",
+            {Reply::gzipEncoded(testsupport::NestedArrays(150000)), Version("v1.2", kFeed, 0)},
+            2,
+            {1, 2},
+            true,
+            true}),
     testsupport::CaseName<CheckCase>);
 
 TEST_F(VersionCheckTest, OfflineAsksNothingAndDoesNotPause) {

@@ -20,6 +20,7 @@
 #include "speech/engine_start_test_controls.h"
 #include "tests/support/case_name.h"
 #include "tests/support/handler_fixture.h"
+#include "tests/support/hostile_peers.h"
 
 namespace speech {
 namespace {
@@ -50,14 +51,16 @@ class NetLoginHandlerTest : public testsupport::HandlerFixture {
   }
   ~NetLoginHandlerTest() override { unsetenv(platform::kMachineIdVariable); }
 
-  // Serves body to both logins; "<CHECK>" becomes the check code of each request.
-  void serveLogin(const std::string& body) {
+  // Serves body to both logins, gzip-encoded when asked; "<CHECK>" becomes the check code of
+  // each request.
+  void serveLogin(const std::string& body, bool gzip = false) {
     for (const char* action : {"checkUserLogin", "checkTeacherLogin"}) {
       server_.route(
-          "GET", std::string("/index.do?action=") + action, [body](const RecordedRequest& r) {
+          "GET", std::string("/index.do?action=") + action, [body, gzip](const RecordedRequest& r) {
             const std::string check =
                 core::DesEncryptHex(r.queryValue("MACHINEID") + "@" + r.queryValue("UUID"));
-            return Reply::json(core::ReplaceAll(body, "<CHECK>", check));
+            const std::string text = core::ReplaceAll(body, "<CHECK>", check);
+            return gzip ? Reply::gzipEncoded(text) : Reply::json(text);
           });
     }
   }
@@ -233,6 +236,7 @@ struct RefusedLoginCase {
   std::string name;
   std::string reply;  // empty: the transfer fails
   std::string answer;
+  bool gzip = false;  // the reply is sent gzip-encoded
 };
 void PrintTo(const RefusedLoginCase& c, std::ostream* os) { *os << c.name; }
 
@@ -245,7 +249,7 @@ TEST_P(RefusedLoginTest, AnswersFalseAndKeepsTheSession) {
   if (c.reply.empty()) {
     engine_.configure(programFolder_.path(), server_.refusedBaseUrl(), secondBaseUrl(), "1.0.0");
   } else {
-    serveLogin(c.reply);
+    serveLogin(c.reply, c.gzip);
   }
   engine_.setArgToken("T");
   login();
@@ -268,7 +272,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedLoginCase{"RefusedWithoutMessage", R"({"result":false})", "网络连接失败"},
         RefusedLoginCase{"NoUsableUserId",
                          R"({"result":true,"checkCode":"<CHECK>","user_info":{"userId":0}})",
-                         "网络连接失败"}),
+                         "网络连接失败"},
+        // Nested far deeper than any reply: refused, and the program goes on.
+        RefusedLoginCase{"DeeplyNested", testsupport::NestedArrays(150000), "网络连接失败"},
+        RefusedLoginCase{"DeeplyNestedGzip",
+                         R"({"result":true,"checkCode":"<CHECK>","user_info":)" +
+                             testsupport::NestedArrays(150000) + "}",
+                         "网络连接失败", true}),
     testsupport::CaseName<RefusedLoginCase>);
 
 TEST_F(NetLoginHandlerTest, OtherArgumentsGetNoAnswer) {

@@ -20,6 +20,7 @@
 #include "core/files.h"
 #include "core/running_engine.h"
 #include "core/text.h"
+#include "core/unit_packages.h"
 #include "handlers/engine_of.h"
 #include "handlers/message_arguments.h"
 #include "platform/cef_thread.h"
@@ -115,17 +116,32 @@ constexpr double kGoodPhoneShareFloor = 0.3;
 // A word verdict above this marks a wrong word.
 constexpr int kWrongWordVerdict = 50;
 
-// What one scoring request names. The exercise file is found at the program folder, folder,
-// pageFolder (when not empty) and exerciseFile joined with "/"; the page chose pageFolder and
-// exerciseFile, so both must stay inside the folder they are joined to.
+// What one scoring request names. The exercise file lies in the package of (unitType, unitId),
+// in the contest resource folder named resource, or below the program folder itself; the page
+// chose resource and exerciseFile, so both are held to the folder they name.
 struct ScoringRequest {
+  enum class Folder { kUnitPackage, kContestResource, kProgram };
   std::string recordingId;
-  std::string folder;
-  std::string pageFolder;
+  Folder folder = Folder::kProgram;
+  int unitType = 0;
+  int unitId = 0;
+  std::string resource;
   std::string exerciseFile;
   int item = 0;
   bool wordList = false;  // the Plus requests: the words-passed rule and the word list
 };
+
+// The path of the request's exercise file; "" when its resource folder is not one folder name
+// or its exercise file would lead out of the folder.
+std::string ExercisePath(const std::string& programFolder, const ScoringRequest& request) {
+  std::string folder = programFolder;
+  if (request.folder == ScoringRequest::Folder::kUnitPackage) {
+    folder = core::UnitPackageFolder(programFolder, request.unitType, request.unitId);
+  } else if (request.folder == ScoringRequest::Folder::kContestResource) {
+    folder = core::ActivityResFolder(programFolder, request.resource);
+  }
+  return core::PackageFilePath(folder, request.exerciseFile);
+}
 
 struct ScoringParameters {
   float phoneThreshold = kDefaultThreshold;
@@ -176,18 +192,30 @@ float MapScore(float score, const std::string& formula) {
   }
 }
 
-// The first channel of the WAV file at path; empty when it cannot be opened or holds no frame.
-std::vector<int16_t> ReadFirstChannel(const std::string& path) {
+// A recording as the saver writes it: 16000 samples a second of 16-bit PCM in one channel, or in
+// two of which the first is scored.
+bool IsRecordingFormat(const SF_INFO& info) {
+  return info.samplerate == kRecordingRate &&
+         (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 && info.channels >= 1 &&
+         info.channels <= kRecordingChannels;
+}
+
+// Reads the first channel of the recording at path into *samples: empty when the file cannot be
+// opened or holds no frame. False when it opens but is not in the recording format, whose
+// samples scored as 16 kHz would give a score for speech at another speed.
+bool ReadFirstChannel(const std::string& path, std::vector<int16_t>* samples) {
+  samples->clear();
   SF_INFO info{};
   std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> file(sf_open(path.c_str(), SFM_READ, &info),
                                                    &sf_close);
-  if (file == nullptr) return {};
+  if (file == nullptr) return true;
+  if (!IsRecordingFormat(info)) return false;
   const auto channels = static_cast<size_t>(info.channels);
   std::vector<int16_t> frames(static_cast<size_t>(info.frames) * channels);
   const sf_count_t read = sf_readf_short(file.get(), frames.data(), info.frames);
-  std::vector<int16_t> samples(static_cast<size_t>(read));
-  for (size_t k = 0; k < samples.size(); ++k) samples[k] = frames[k * channels];
-  return samples;
+  samples->resize(static_cast<size_t>(read));
+  for (size_t k = 0; k < samples->size(); ++k) (*samples)[k] = frames[k * channels];
+  return true;
 }
 
 // One value per word the item declares (words), joined by ",": the word's mean score, or 0 for
@@ -213,14 +241,24 @@ std::string WordList(const ScoringEngineCalls& eval, int words, float score) {
 }
 
 // The answer texts of request: the score text and, for the Plus requests, the word list. ""
-// (and "") when the request names a recording or an exercise file that it may not, or the
-// engine cannot be started; "0.0" for a recording without samples or when scoring fails.
+// (and "") when the request names a recording or an exercise file that it may not, the recording
+// is not in the recording format, or the engine cannot be started; "0.0" for a recording without
+// samples or when reading or scoring fails.
 std::vector<std::string> ScoreRecording(core::RunningEngine& engine,
                                         const ScoringRequest& request) {
   std::vector<std::string> texts(request.wordList ? 2 : 1);
   // Checked before anything starts: the page's texts become file names.
-  if (!core::IsUuidText(request.recordingId) || !core::StaysInside(request.exerciseFile) ||
-      (!request.pageFolder.empty() && !core::StaysInside(request.pageFolder))) {
+  const std::string folder = engine.getProgramFolder();
+  const std::string exercise = ExercisePath(folder, request);
+  if (!core::IsUuidText(request.recordingId) || exercise.empty()) return texts;
+  std::vector<int16_t> samples;
+  try {
+    if (!ReadFirstChannel(folder + "/" + sql::kTempDir + "/" + request.recordingId + ".wav",
+                          &samples)) {
+      return texts;
+    }
+  } catch (const std::exception&) {
+    texts[0] = "0.0";
     return texts;
   }
   // From the engine start to the last word result, no other caller may use the engine; the
@@ -229,13 +267,7 @@ std::vector<std::string> ScoreRecording(core::RunningEngine& engine,
   if (!EnsureEvalEngineStarted(engine, kEngineStartWait)) return texts;
   const ScoringEngineCalls& eval = ScoringEngineCallsInUse();
   try {
-    const std::string folder = engine.getProgramFolder();
-    std::vector<int16_t> samples =
-        ReadFirstChannel(folder + "/" + sql::kTempDir + "/" + request.recordingId + ".wav");
-    std::string exercise = folder + "/";
-    if (!request.folder.empty()) exercise += request.folder + "/";
-    if (!request.pageFolder.empty()) exercise += request.pageFolder + "/";
-    eval.loadExercise(exercise + request.exerciseFile);
+    eval.loadExercise(exercise);
     const std::string itemText = eval.itemText(request.item);
     const int words = eval.wordCount(request.item);
     const ScoringParameters parameters = ChooseParameters(engine, itemText, words);
@@ -263,8 +295,9 @@ std::vector<std::string> ScoreRecording(core::RunningEngine& engine,
 ScoringRequest UnitRequest(const CefListValue& arguments, bool wordList) {
   ScoringRequest request;
   request.recordingId = core::WideToAnsi(arguments.GetString(0));
-  request.folder = std::string(sql::kUnitZipDir) + "/" + std::to_string(arguments.GetInt(2)) + "/" +
-                   std::to_string(arguments.GetInt(1));
+  request.folder = ScoringRequest::Folder::kUnitPackage;
+  request.unitType = arguments.GetInt(2);
+  request.unitId = arguments.GetInt(1);
   request.exerciseFile = core::WideToAnsi(arguments.GetString(3));
   request.item = arguments.GetInt(4);
   request.wordList = wordList;
@@ -351,8 +384,8 @@ void SpeechEvalHandler::onSpeechEvalPlusActivity(CefRefPtr<CefClient> client,
                 [](const CefListValue& arguments, bool wordList) {
                   ScoringRequest request;
                   request.recordingId = core::WideToAnsi(arguments.GetString(0));
-                  request.folder = std::string(sql::kUnitZipDir) + "/" + sql::kActivityResDir;
-                  request.pageFolder = core::WideToAnsi(arguments.GetString(1));
+                  request.folder = ScoringRequest::Folder::kContestResource;
+                  request.resource = core::WideToAnsi(arguments.GetString(1));
                   request.exerciseFile = core::WideToAnsi(arguments.GetString(2));
                   request.item = arguments.GetInt(3);
                   request.wordList = wordList;

@@ -29,7 +29,8 @@ class SpeechEvalHandler : public handlers::RoutedDelegate<SpeechEvalHandler> {
   // item's text, else of its word count, else of "*"; the score, clamped to 0-100, is mapped by
   // the formula (x and X: the score) or by 0.0009 x² + 0.97 x, clamped again and answered as
   // "%.1f". Answers "" when the arguments do not match, the id is not a UUID, the exercise file
-  // is not a relative path inside its folder, or the engine cannot be started; "0.0" when the
+  // is not a relative path inside its folder, the recording is not 16-bit PCM at 16000 Hz in one
+  // or two channels (as the saver writes it), or the engine cannot be started; "0.0" when the
   // recording cannot be read or has no samples, or scoring fails.
   void onSpeechEval(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
                     CefProcessId sourceProcess, CefRefPtr<CefProcessMessage> message);

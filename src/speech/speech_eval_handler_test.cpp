@@ -72,11 +72,12 @@ const std::vector<SpeechArgument> kActivityArguments{u"3f0c2b1a-9d8e-4f70-a6b5-c
                                                      u"act", u"ex.dat", 1};
 
 // Writes frames (interleaved samples of channels) as a 16-bit WAV file at 16000 Hz.
-void WriteSpeechWav(const std::string& path, const std::vector<int16_t>& frames, int channels) {
+void WriteSpeechWav(const std::string& path, const std::vector<int16_t>& frames, int channels,
+                    int rate = 16000, int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16) {
   SF_INFO info{};
-  info.samplerate = 16000;
+  info.samplerate = rate;
   info.channels = channels;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  info.format = format;
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
   ASSERT_NE(file, nullptr) << path;
   sf_writef_short(file, frames.data(), static_cast<sf_count_t>(frames.size()) / channels);
@@ -421,6 +422,8 @@ TEST_F(SpeechEvalHandlerTest, EachScoringGroupScoresTheFirstChannelAgainstItsExe
        "unit_zip_dl/AcitivityRes/act/ex.dat",
        1},
       {u"JsExt.SpeechEvalCustom#5", {id, 5, 6, u"custom/ex.dat", 4}, "custom/ex.dat", 4},
+      // A page may spell the exercise's folder with "\".
+      {u"JsExt.SpeechEval#6", {id, 7, 1, u"sub\\ex.dat", 2}, "unit_zip_dl/1/7/sub/ex.dat", 2},
   };
   size_t seen = 0;
   for (const Case& c : cases) {
@@ -643,6 +646,8 @@ TEST_F(SpeechEvalHandlerTest, IdsAndPathsThatLeaveTheirFolderAreRefused) {
        u"JsExt.SpeechEvalPlusActivity",
        {id, u"../../unit_zip_dl/3/12", u"ex.dat", 0}},
       {"absolute activity", u"JsExt.SpeechEvalPlusActivity", {id, u"/tmp", u"ex.dat", 0}},
+      {"activity of two folders", u"JsExt.SpeechEvalPlusActivity", {id, u"a/act", u"ex.dat", 0}},
+      {"activity of no folder", u"JsExt.SpeechEvalPlusActivity", {id, u"", u"ex.dat", 0}},
       {"activity exercise climbing out",
        u"JsExt.SpeechEvalPlusActivity",
        {id, u"act", u"../ex.dat", 0}},
@@ -685,6 +690,45 @@ TEST_F(SpeechEvalHandlerTest, ARecordingWithoutSamplesScoresZeroWithoutMapping) 
   writeScoredRecording();
   EXPECT_EQ(answerTo(SpeechRequest(u"JsExt.SpeechEvalPlus", kEvalArguments)),
             (std::vector<std::string>{"10.0", "0,0"}));
+}
+
+// Only what the saver writes is scored: 16-bit PCM at 16000 Hz, in one channel or two. Another
+// rate, sample format or channel count is not scored as if it were one: the request gets the
+// failure texts and the engine is not asked.
+TEST_F(SpeechEvalHandlerTest, ARecordingOfAnotherFormatGetsTheFailureAnswer) {
+  scorer_.score = 50;
+  scorer_.wordCount = 1;
+  scorer_.words = {{0.5f, 0, 2, 2}};
+  const std::string path = folder_.file(std::string("temp/") + kScoredRecording + ".wav");
+  struct Case {
+    const char* name;
+    int channels;
+    int rate;
+    int format;
+    std::vector<std::string> eval;  // the answer to "JsExt.SpeechEval"
+    std::vector<std::string> plus;  // the answer to "JsExt.SpeechEvalPlus"
+  };
+  const int pcm16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  const Case cases[] = {
+      {"44.1 kHz stereo", 2, 44100, pcm16, {""}, {"", ""}},
+      {"8 kHz mono", 1, 8000, pcm16, {""}, {"", ""}},
+      {"16 kHz mono of 8-bit samples", 1, 16000, SF_FORMAT_WAV | SF_FORMAT_PCM_U8, {""}, {"", ""}},
+      {"16 kHz mono of float samples", 1, 16000, SF_FORMAT_WAV | SF_FORMAT_FLOAT, {""}, {"", ""}},
+      {"16 kHz in four channels", 4, 16000, SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, {""}, {"", ""}},
+      {"16 kHz mono", 1, 16000, pcm16, {"50.8"}, {"50.8", "0.5"}},
+      {"16 kHz stereo, as saved", 2, 16000, pcm16, {"50.8"}, {"50.8", "0.5"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path);
+    // One second of frames.
+    WriteSpeechWav(path, std::vector<int16_t>(static_cast<size_t>(c.rate * c.channels), 100),
+                   c.channels, c.rate, c.format);
+    const size_t before = scorer_.calls().size();
+    EXPECT_EQ(answerTo(SpeechRequest(u"JsExt.SpeechEval", kEvalArguments)), c.eval);
+    EXPECT_EQ(answerTo(SpeechRequest(u"JsExt.SpeechEvalPlus", kEvalArguments)), c.plus);
+    EXPECT_EQ(scorer_.calls().size() == before, c.eval[0].empty());
+  }
 }
 
 // A failure while scoring answers "0.0" and a word list as far as it was made; the engine is free

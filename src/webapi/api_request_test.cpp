@@ -15,8 +15,10 @@
 
 #include "core/text.h"
 #include "tests/support/case_name.h"
+#include "tests/support/hostile_peers.h"
 #include "tests/support/job_gate.h"
 #include "tests/support/web_api_fixture.h"
+#include "webapi/gzip_api_request.h"
 
 namespace webapi {
 namespace {
@@ -273,6 +275,33 @@ INSTANTIATE_TEST_SUITE_P(
         RedirectCase{"ExternalPostToOtherPort", true, true, 1, RedirectCase::kOtherPort, false},
         RedirectCase{"ExternalGetToOtherPort", true, false, 3, RedirectCase::kOtherPort, true}),
     testsupport::CaseName<RedirectCase>);
+
+// A base URL from a reply (the resource base URL of the login) may name any protocol: both
+// bases speak only http and https, also after a redirect, so a local file is never read and a
+// port of another protocol is never reached.
+TEST_F(ApiRequestTest, BothBasesSpeakOnlyHttpNotEvenByARedirect) {
+  testsupport::ListeningPort listener;
+  const std::string ftp = "ftp://" + listener.hostAndPort() + "/x";
+  const std::string local = "file://" + programFolder_.write("catalog.xml", "<local/>");
+  server_.route("GET", "/to-ftp", Reply::redirect(ftp));
+  server_.route("GET", "/to-file", Reply::redirect(local));
+  const std::vector<std::string> urls = {ftp, local, server_.baseUrl() + "to-ftp",
+                                         server_.baseUrl() + "to-file"};
+  for (const std::string& url : urls) {
+    SCOPED_TRACE(url);
+    // External, as the catalogue requests are, so no origin check stops a redirect first;
+    // should the limit ever fail, the listener's silence ends the transfer at once.
+    ApiRequest inMemory(url, 1, 0, true, engine_);
+    GzipApiRequest throughFile(url, 1, 0, true, engine_);
+    StderrOf([&] {
+      EXPECT_FALSE(inMemory.get());
+      EXPECT_FALSE(throughFile.get());
+    });
+    EXPECT_EQ(inMemory.reply(), "");
+    EXPECT_EQ(throughFile.reply(), "");
+  }
+  EXPECT_FALSE(listener.connected());
+}
 
 TEST_F(ApiRequestTest, NoFreeHandleFailsAtOnceWithoutSendingOrTakingASerial) {
   server_.route("GET", "/k", Reply::json("{}"));

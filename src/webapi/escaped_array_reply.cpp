@@ -1,6 +1,7 @@
 #include "webapi/escaped_array_reply.h"
 
 #include "core/text.h"
+#include "webapi/json_reply.h"
 
 namespace webapi {
 namespace {
@@ -11,6 +12,7 @@ void SetAnsiText(rapidjson::Value& text, rapidjson::Document::AllocatorType& all
 }
 
 // The parser yields UTF-8; the savers and the JSON writers of this folder take ANSI texts.
+// Recursive, as deep as the parse allowed (kMaxJsonDepth).
 void ConvertTextsToAnsi(rapidjson::Value& value, rapidjson::Document::AllocatorType& allocator) {
   if (value.IsString()) {
     SetAnsiText(value, allocator);
@@ -34,8 +36,7 @@ const rapidjson::Value& EmptyArray() {
 bool EscapedArrayReply::parse(const std::string& text) {
   if (!parsed_) {
     parsed_ = true;
-    document_.Parse(text.data(), text.size());
-    isArray_ = !document_.HasParseError() && document_.IsArray();
+    isArray_ = ParseBoundedJson(text, document_) && document_.IsArray();
     if (isArray_) ConvertTextsToAnsi(document_, document_.GetAllocator());
   }
   return isArray_;

@@ -13,8 +13,9 @@ namespace webapi {
 class EscapedArrayReply {
  public:
   // Parses text as standard JSON on the first call (escapes, surrogate pairs included, are
-  // resolved as JSON resolves them) and keeps the answer: true when it parsed and its root is
-  // an array. Later calls answer the same, whatever text they pass.
+  // resolved as JSON resolves them; the bounds of ParseBoundedJson hold) and keeps the answer:
+  // true when it parsed and its root is an array. Later calls answer the same, whatever text
+  // they pass.
   bool parse(const std::string& text);
   // The root array; an empty array unless parse() answered true.
   const rapidjson::Value& array() const;

@@ -71,7 +71,7 @@ bool GzipApiRequest::send(std::string address, const std::string* body, const ch
   // Closed before reading back, so every byte written is on disk.
   const bool closed = std::fclose(file.release()) == 0;
   if (code != CURLE_OK || !closed) return false;
-  std::string text = core::ReadGzipFile(path);
+  std::string text = core::ReadGzipFile(path, kMaxReplyBytes);
   // Bytes arrived but nothing could be read back: the gzip data was broken or inflates past
   // the reader's bound.
   if (text.empty() && target.written > 0) return false;

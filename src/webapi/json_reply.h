@@ -5,16 +5,32 @@
 
 #include <rapidjson/document.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace webapi {
 
+// Bounds of a parsed reply. The deepest reply of the service nests about eight levels (a book
+// list: object, list, book, lessons, lesson, units, unit, unit members); the recursive readers
+// and writers of parsed replies then never go deeper than this.
+inline constexpr int kMaxJsonDepth = 64;
+// Values of a parsed reply, member names included. A value takes 16 bytes in the document and
+// up to as much again on the parser's stack while its container is open, so a parse holds at
+// most about 128 MB besides the texts; the largest real lists have about one value per 8 to 20
+// bytes of text, so every reply under the reply cap fits.
+inline constexpr size_t kMaxJsonValues = size_t{4} << 20;
+
+// Parses text as JSON into document without recursion, refusing a text nested deeper than
+// kMaxJsonDepth or holding more than kMaxJsonValues values. True when it parsed; false, with a
+// null document, for a refused or broken text.
+bool ParseBoundedJson(const std::string& text, rapidjson::Document& document);
+
 class JsonReply {
  public:
   // The document of text: parsed on the first call after construction or reset(), then kept
-  // (later texts are ignored). A text that does not parse gives a document whose
-  // HasParseError() is true and whose root is null.
+  // (later texts are ignored). A text that does not parse, or that ParseBoundedJson refuses,
+  // gives a null root.
   const rapidjson::Document& parse(const std::string& text);
   // Forgets the parsed document; the next parse() reads its text.
   void reset();

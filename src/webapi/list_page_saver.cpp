@@ -8,12 +8,15 @@
 #include "db/exception.h"
 #include "db/record_set.h"
 #include "db/transaction.h"
+#include "webapi/json_reply.h"
 
 namespace webapi {
 namespace {
 
 // A compact writer that converts each text to UTF-8 before writing it: converting the written
 // JSON as a whole would let the writer escape the second byte of a double-byte character.
+// Value::Accept recurses once per level, so the writer stops a value nested deeper than a
+// parsed reply may be.
 class Utf8ConvertingWriter : public rapidjson::Writer<rapidjson::StringBuffer> {
  public:
   using Writer::Writer;
@@ -25,6 +28,19 @@ class Utf8ConvertingWriter : public rapidjson::Writer<rapidjson::StringBuffer> {
   bool Key(const char* text, rapidjson::SizeType length, bool copy = false) {
     return String(text, length, copy);
   }
+  bool StartObject() { return ++depth_ <= kMaxJsonDepth && Writer::StartObject(); }
+  bool EndObject(rapidjson::SizeType members = 0) {
+    --depth_;
+    return Writer::EndObject(members);
+  }
+  bool StartArray() { return ++depth_ <= kMaxJsonDepth && Writer::StartArray(); }
+  bool EndArray(rapidjson::SizeType elements = 0) {
+    --depth_;
+    return Writer::EndArray(elements);
+  }
+
+ private:
+  int depth_ = 0;
 };
 
 }  // namespace
@@ -49,7 +65,7 @@ bool SaveListPage(core::RunningEngine& engine, const char* clearTable,
 std::string CompactJsonUtf8(const rapidjson::Value& value) {
   rapidjson::StringBuffer buffer;
   Utf8ConvertingWriter writer(buffer);
-  value.Accept(writer);
+  if (!value.Accept(writer)) return std::string();
   return std::string(buffer.GetString(), buffer.GetSize());
 }
 

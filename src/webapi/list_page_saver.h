@@ -46,7 +46,8 @@ void WriteRow(sql::Table& table, const std::string& where, bool insertOnly, Set 
 
 // value written out as compact JSON (no whitespace), with every text of it, member names
 // included, converted from the ANSI code page to UTF-8 before it is written, so that no
-// double-byte character is ever split by an escape.
+// double-byte character is ever split by an escape. The empty text for a value nested deeper
+// than kMaxJsonDepth.
 std::string CompactJsonUtf8(const rapidjson::Value& value);
 
 }  // namespace webapi

@@ -19,6 +19,8 @@ using testsupport::Reply;
 
 // Server clocks below this are far in the past: a clock the ping set, not the local one.
 constexpr int64_t kLongAgo = 1500000000;
+// 10000-01-01 00:00:00 UTC: no clock reaches it, whatever a reply says.
+constexpr int64_t kYearTenThousand = 253402300800;
 
 std::string Digest(const std::string& text) {
   core::Md5 md5;
@@ -52,6 +54,7 @@ TEST_P(PingRequestReplyTest, ChecksDigestAndSetsClockFromMilliseconds) {
     EXPECT_LT(engine_.getServerTime(), kLongAgo);
   } else {
     EXPECT_GT(engine_.getServerTime(), kLongAgo);
+    EXPECT_LT(engine_.getServerTime(), kYearTenThousand);
   }
 }
 
@@ -67,6 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
         PingCase{"NegativeTime", [](auto d) { return d + "@-5000"; }, true, 0},
         PingCase{"TimeNotANumber", [](auto d) { return d + "@abc"; }, true, 0},
         PingCase{"ThreePieces", [](auto d) { return d + "@1000000000000@1"; }, true, 0},
+        // A clock the milliseconds of a request key could not hold is no clock.
+        PingCase{"TimeOfInt64Max", [](auto d) { return d + "@9223372036854775807"; }, true, 0},
+        PingCase{"TimeBeyondInt64", [](auto d) { return d + "@99999999999999999999"; }, true, 0},
+        PingCase{"TimeAfterYear9999", [](auto d) { return d + "@253402300800000"; }, true, 0},
         PingCase{"UpperCaseDigest", [](auto d) { return core::ToUpperAscii(d) + "@1000000000000"; },
                  false, 0},
         PingCase{"OtherDigest", [](auto) { return Digest("other") + "@1000000000000"; }, false, 0},

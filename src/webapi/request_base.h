@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <string>
 
-#include "core/archive.h"
 #include "core/running_engine.h"
 #include "webapi/json_reply.h"
 
@@ -19,9 +18,13 @@ namespace webapi {
 inline constexpr int kDefaultConnectTimeoutSec = 6;
 inline constexpr int kDefaultTimeoutSec = 20;
 
-// Largest reply a request holds, in memory or in its temporary file: the bound of the gzip
-// reader, so both bases refuse the same sizes.
-inline constexpr size_t kMaxReplyBytes = core::kMaxGunzipBytes;
+// Largest reply a request holds once decoded, in memory or in its temporary file, and the
+// bound the gzip reader of the temporary file gets, so both bases refuse the same sizes. The
+// largest list the savers take, a teacher's book list whose books carry their lessons and
+// units, comes to some 16 MB (1,000 books of 16 KB); twice that leaves room. A reply is held
+// up to four times while it is converted (the bytes, their UTF-16 form, the ANSI text), so one
+// request stays near 128 MB plus what ParseBoundedJson may hold.
+inline constexpr size_t kMaxReplyBytes = size_t{32} << 20;
 
 class RequestBase {
  public:

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/codecs.h"
+#include "platform/transfer_limits.h"
 
 namespace webapi {
 namespace internal {
@@ -101,6 +102,9 @@ CURLcode RunTransfer(core::RunningEngine& engine, CURL* handle, const TransferSp
   }
 
   curl_easy_setopt(handle, CURLOPT_URL, spec.url.c_str());
+  // A base URL from a reply (the resource base URL of the login) must reach neither local
+  // files nor other protocols, not even by a redirect.
+  platform::LimitToWebProtocols(handle);
   if (isPost) curl_easy_setopt(handle, CURLOPT_POSTFIELDS, spec.postBody->c_str());
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, spec.write);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, spec.target);

@@ -57,7 +57,8 @@ struct TransferSpec {
 
 // Runs one transfer on handle: builds the request key (taking the engine's next request
 // serial), sends it with "ovt_os: pc" except on an external GET, sets the options, performs
-// and, for a GET, writes the log line to standard error. Answers libcurl's result. Up to 10
+// and, for a GET, writes the log line to standard error. Answers libcurl's result. Only http
+// and https are spoken, redirects included (CURLE_UNSUPPORTED_PROTOCOL otherwise). Up to 10
 // redirects are followed; while the key is sent, only to the scheme, host and port of the
 // first request: a redirect elsewhere ends the transfer with CURLE_ABORTED_BY_CALLBACK
 // before anything is sent there.

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -25,32 +26,38 @@ inline std::string Gzip(const std::string& bytes, int level = Z_DEFAULT_COMPRESS
   return rc == Z_STREAM_END ? out : std::string();
 }
 
-// The gzip form of `count` zero bytes, deflated piece by piece so the zeros never sit in
-// memory at once.
-inline std::string GzipZeros(size_t count) {
+// The gzip form of runs of repeated bytes (each a byte and its count), deflated piece by
+// piece so the runs never sit in memory at once.
+inline std::string GzipRuns(const std::vector<std::pair<char, size_t>>& runs) {
   z_stream zs{};
   if (deflateInit2(&zs, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
-  const std::string zeros(1 << 20, '\0');
   std::string out;
   char buffer[1 << 16];
-  size_t left = count;
-  int flush = Z_NO_FLUSH;
-  do {
-    const size_t piece = left < zeros.size() ? left : zeros.size();
-    left -= piece;
-    flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
-    zs.avail_in = static_cast<uInt>(piece);
+  for (size_t run = 0; run < runs.size(); ++run) {
+    const std::string piece(1 << 20, runs[run].first);
+    size_t left = runs[run].second;
+    int flush = Z_NO_FLUSH;
     do {
-      zs.next_out = reinterpret_cast<Bytef*>(buffer);
-      zs.avail_out = sizeof buffer;
-      deflate(&zs, flush);
-      out.append(buffer, sizeof buffer - zs.avail_out);
-    } while (zs.avail_out == 0);
-  } while (flush != Z_FINISH);
+      const size_t taken = left < piece.size() ? left : piece.size();
+      left -= taken;
+      flush = left == 0 && run + 1 == runs.size() ? Z_FINISH : Z_NO_FLUSH;
+      zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+      zs.avail_in = static_cast<uInt>(taken);
+      do {
+        zs.next_out = reinterpret_cast<Bytef*>(buffer);
+        zs.avail_out = sizeof buffer;
+        deflate(&zs, flush);
+        out.append(buffer, sizeof buffer - zs.avail_out);
+      } while (zs.avail_out == 0);
+    } while (left > 0);
+  }
   deflateEnd(&zs);
   return out;
 }
+
+// The gzip form of `count` zero bytes, deflated piece by piece so the zeros never sit in
+// memory at once.
+inline std::string GzipZeros(size_t count) { return GzipRuns({{'\0', count}}); }
 
 struct ZipEntry {
   std::string name;  // stored as given; a name ending in "/" makes a folder entry

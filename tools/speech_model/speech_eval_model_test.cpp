@@ -139,8 +139,9 @@ class SpeechEvalModelTest : public ::testing::Test {
 };
 
 TEST_F(SpeechEvalModelTest, ASavedRecordingScoresHigherOnItsOwnSentenceThanOnAnother) {
-  // Two voices the model was not trained on, each against a sentence of other words.
-  for (size_t u : {size_t{1}, size_t{11}}) {
+  // The three voices the model was not trained on (two of espeak-ng, flite's rms), each against
+  // a sentence of other words.
+  for (size_t u : {size_t{1}, size_t{11}, size_t{21}}) {
     ASSERT_LT(u, heldOut_.size());
     SCOPED_TRACE(heldOut_[u].wav + ": " + heldOut_[u].text);
     std::vector<int16_t> samples;

@@ -1,11 +1,19 @@
 #include "speech_model_files.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
+
+extern char** environ;
 
 namespace speech_model {
 
@@ -20,6 +28,21 @@ uint32_t GetLe(const std::string& in, size_t at, int bytes) {
   for (int i = bytes - 1; i >= 0; --i)
     value = (value << 8) | static_cast<unsigned char>(in[at + i]);
   return value;
+}
+
+constexpr char kFestivalPrefix[] = "festival:";
+constexpr char kFlitePrefix[] = "flite:";
+bool StartsWith(const std::string& text, const char* prefix) {
+  return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+constexpr double kLeastStretch = 0.5;
+constexpr double kMostStretch = 2;
+
+bool ValidFestivalVoice(const std::string& name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+  });
 }
 
 bool IsWordByte(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
@@ -40,6 +63,43 @@ bool FollowedByUnspoken(const Words& words, int word, size_t sentenceWords) {
 }
 
 }  // namespace
+
+bool ParseVoice(const std::string& line, Voice* voice) {
+  voice->line = line;
+  voice->stretch = 1;
+  if (!StartsWith(line, kFestivalPrefix) && !StartsWith(line, kFlitePrefix)) {
+    voice->synthesizer = Synthesizer::kEspeakNg;
+    voice->name = line;
+    return !voice->name.empty();
+  }
+  const bool festival = StartsWith(line, kFestivalPrefix);
+  voice->synthesizer = festival ? Synthesizer::kFestival : Synthesizer::kFlite;
+  voice->name = line.substr(std::strlen(festival ? kFestivalPrefix : kFlitePrefix));
+  const size_t at = voice->name.find('@');
+  if (at != std::string::npos) {
+    const std::string stretch = voice->name.substr(at + 1);
+    voice->name.resize(at);
+    char* rest = nullptr;
+    voice->stretch = std::strtod(stretch.c_str(), &rest);
+    if (stretch.empty() || *rest != '\0' || !(voice->stretch >= kLeastStretch) ||
+        !(voice->stretch <= kMostStretch)) {
+      return false;
+    }
+  }
+  return festival ? ValidFestivalVoice(voice->name) : !voice->name.empty();
+}
+
+const char* SynthesizerName(Synthesizer synthesizer) {
+  switch (synthesizer) {
+    case Synthesizer::kFestival:
+      return "festival";
+    case Synthesizer::kFlite:
+      return "flite";
+    case Synthesizer::kEspeakNg:
+      break;
+  }
+  return "espeak-ng";
+}
 
 std::vector<std::string> SplitFields(const std::string& line, char separator) {
   std::vector<std::string> fields;
@@ -75,12 +135,13 @@ bool ReadPhoneMap(const std::string& path, PhoneMap* map, std::string* error) {
     const std::vector<std::string> fields = SplitFields(line, '\t');
     std::vector<std::string> phones;
     if (fields.size() == 2) phones = SplitFields(fields[1], ' ');
-    if (phones.empty() || phones.size() > 2 || fields[0].empty()) {
+    if (phones.empty() || phones.size() > 2 || fields[0].empty() ||
+        (phones.size() == 2 && (phones[0] == kGlidePhone || phones[1] == kGlidePhone))) {
       *error = path + ": malformed line \"" + line + "\"";
       return false;
     }
     for (const std::string& phone : phones) {
-      if (phone != kSilencePhone) inventory.insert(phone);
+      if (phone != kSilencePhone && phone != kGlidePhone) inventory.insert(phone);
     }
     map->phones[fields[0]] = phones;
   }
@@ -320,6 +381,31 @@ bool WriteNotationDictionary(const std::string& path, const std::vector<std::str
   }
   out.close();
   return static_cast<bool>(out);
+}
+
+bool RunChild(const std::vector<std::string>& argv, const std::string& logPath, ChildRun* run) {
+  std::vector<std::string> copy = argv;
+  std::vector<char*> args;
+  for (std::string& a : copy) args.push_back(a.data());
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return false;
+  int status = 0;
+  struct rusage usage {};
+  if (::wait4(pid, &status, 0, &usage) != pid) return false;
+  run->exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run->cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+                    usage.ru_stime.tv_usec / 1e6;
+  run->peakRssBytes = static_cast<double>(usage.ru_maxrss) * 1024;
+  // An exec failure after the fork shows as exit status 127 with nothing run.
+  return run->exitCode != 127;
 }
 
 }  // namespace speech_model

@@ -1,6 +1,7 @@
 #pragma once
 // The files the speech-model tools pass to each other: the phone map, the utterance lists with
-// their phone segments, the lexicon and 16 kHz mono WAVs. Plain functions, any thread.
+// their phone segments, the lexicon and 16 kHz mono WAVs; and the child programs they run. Plain
+// functions, any thread.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -11,8 +12,11 @@ namespace speech_model {
 constexpr int kSampleRate = 16000;
 constexpr char kSilencePhone[] = "sil";
 constexpr char kShortPausePhone[] = "sp";
+// In a phone map: no phone of its own, a glide spoken as the end of the phone before.
+constexpr char kGlidePhone[] = "+";
 
-// Mnemonic → one or two phones; also the sorted list of the phones other than sil.
+// Mnemonic → one or two phones, or kGlidePhone alone; also the sorted list of the phones other
+// than sil.
 struct PhoneMap {
   std::map<std::string, std::vector<std::string>> phones;
   std::vector<std::string> inventory;
@@ -63,6 +67,24 @@ int SplitJoinedWords(const PronunciationCounts& alone, std::vector<Utterance>* u
 // The most frequent sequence, the first in sorted order among equals; counts is not empty.
 std::vector<std::string> MostFrequent(const std::map<std::vector<std::string>, int>& counts);
 
+enum class Synthesizer { kEspeakNg, kFestival, kFlite };
+
+// A voice list line: "festival:<voice>" (the Scheme function voice_<voice>), "flite:<voice>"
+// (flite -voice <voice>) or an espeak-ng voice name. A Festival or flite voice may end in
+// "@<stretch>", its durations stretched by that factor (0.5 to 2): the voice speaking slower or
+// faster.
+struct Voice {
+  Synthesizer synthesizer = Synthesizer::kEspeakNg;
+  std::string name;  // the synthesiser's own name of the voice
+  double stretch = 1;
+  std::string line;  // as the list gives it; the utterance lists name the voice so
+};
+// False for an empty name, a Festival voice name with other than [a-z0-9_] or a stretch that is
+// no number from 0.5 to 2.
+bool ParseVoice(const std::string& line, Voice* voice);
+// "espeak-ng", "festival" or "flite".
+const char* SynthesizerName(Synthesizer synthesizer);
+
 // word<TAB>phones, one word a line, sorted by word.
 bool WriteLexicon(const std::string& path,
                   const std::map<std::string, std::vector<std::string>>& lexicon);
@@ -82,6 +104,17 @@ bool WriteWav(const std::string& path, const std::vector<int16_t>& samples);
 bool ReadWav(const std::string& path, std::vector<int16_t>* samples);
 
 std::vector<std::string> SplitFields(const std::string& line, char separator);
+
+// A child program run by argument vector, standard output and error into logPath; its exit
+// status and, from wait4, its CPU time and peak RSS.
+struct ChildRun {
+  int exitCode = -1;
+  double cpuSeconds = 0;
+  double peakRssBytes = 0;
+};
+// False when the program cannot be started (*run untouched).
+bool RunChild(const std::vector<std::string>& argv, const std::string& logPath, ChildRun* run);
+
 // The lines of a text file without their line ends, skipping empty ones and "#" comments.
 bool ReadLines(const std::string& path, std::vector<std::string>* lines);
 

@@ -185,6 +185,42 @@ TEST(TrainedModelFileTest, HoldsOneNamedModelPerPhoneBesideSilAndSp) {
   EXPECT_EQ(phones.size(), 39u);
 }
 
+// The lexicon keeps the phones that the phone map once dropped or bent: an l inside the vowel's
+// time, an r-coloured vowel before an r, the weak a, a glide between vowels.
+TEST(TrainedLexiconTest, WordsOfTheCorpusHaveTheirPhones) {
+  ASSERT_TRUE(ModelFilesPresent());
+  std::map<std::string, std::vector<std::string>> lexicon;
+  ASSERT_TRUE(speech_model::ReadLexicon(kModelDir + "/lexicon.txt", &lexicon));
+  const struct {
+    const char* word;
+    const char* phones;
+  } cases[] = {
+      {"film", "f ih l m"},
+      {"school", "s k uw l"},
+      {"whale", "w ey l"},
+      {"oil", "oy l"},
+      {"shelf", "sh eh l f"},
+      {"little", "l ih t ah l"},
+      {"car", "k aa r"},
+      {"air", "eh r"},
+      {"wore", "w ao r"},
+      {"girl", "g er l"},
+      {"pleasure", "p l eh zh er"},
+      {"weather", "w eh dh er"},
+      {"a", "ah"},
+      {"about", "ah b aw t"},
+      {"quiet", "k w ay ah t"},
+      {"money", "m ah n iy"},
+      {"theatre", "th iy ah t er"},
+      {"the", "dh ah"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    ASSERT_EQ(lexicon.count(c.word), 1u);
+    EXPECT_EQ(lexicon[c.word], speech_model::SplitFields(c.phones, ' '));
+  }
+}
+
 TEST_F(TrainedModelTest, PlainAndTaggedExercisesHoldTheLexiconAndScoreAlike) {
   std::map<std::string, std::vector<std::string>> lexicon;
   ASSERT_TRUE(speech_model::ReadLexicon(kModelDir + "/lexicon.txt", &lexicon));
@@ -248,7 +284,7 @@ TEST_F(TrainedModelTest, EachHeldOutRecordingScoresHighestOnItsOwnSentence) {
   const int items = engine::EvalLoadExercise(compile("heldout.txt", false));
   ASSERT_EQ(items, 10);
   const std::vector<speech_model::Utterance> heldOut = HeldOut();
-  ASSERT_EQ(heldOut.size(), 20u);
+  ASSERT_EQ(heldOut.size(), 30u);  // 10 sentences in 3 voices
   for (const speech_model::Utterance& u : heldOut) {
     SCOPED_TRACE(u.wav + " " + u.voice + ": " + u.text);
     const std::vector<int16_t> samples = HeldOutSamples(u);
@@ -270,7 +306,7 @@ TEST_F(TrainedModelTest, AReplacedWordIsNotRight) {
   // "Please open the door for the nurse." read against "... the window for the nurse.".
   ASSERT_EQ(engine::EvalLoadExercise(compile("heldout_replaced.txt", false)), 10);
   const std::vector<speech_model::Utterance> heldOut = HeldOut();
-  ASSERT_EQ(heldOut.size(), 20u);
+  ASSERT_EQ(heldOut.size(), 30u);  // 10 sentences in 3 voices
   ASSERT_EQ(heldOut[5].text, "Please open the door for the nurse.");
   ASSERT_EQ(engine::EvalItemText(5), "Please open the window for the nurse.");
   EXPECT_GT(TrimAndScore(HeldOutSamples(heldOut[5]), 5), 0);

@@ -1,11 +1,11 @@
-// Speaks sentence lists with espeak-ng voices and writes, per list, 16 kHz WAVs and their phone
-// segments from espeak-ng's phoneme events, then the lexicon of every word spoken: its most
-// frequent phone sequence.
-//   synth <phone_map.tsv> <out-dir> <seed> <list> <sentences> <voices> [<list> <sentences>
-//   <voices>…]
+// Speaks sentence lists with the voices of espeak-ng, Festival and flite and writes, per list,
+// 16 kHz WAVs and their phone segments, then the lexicon of every word spoken: its most frequent
+// phone sequence. espeak-ng's phoneme mnemonics become phones through the first phone map,
+// Festival's and flite's phone names through the second.
+//   synth <phone_map.tsv> <arpabet_map.tsv> <out-dir> <seed> <list> <sentences> <voices>
+//   [<list> <sentences> <voices>…]
 // The first list is the training speech: each phone must occur in it at least kMinPhoneCount
 // times per voice.
-#include <espeak-ng/speak_lib.h>
 #include <samplerate.h>
 
 #include <algorithm>
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "speech_model_files.h"
+#include "synthesizers.h"
 
 namespace {
 
@@ -32,98 +33,37 @@ constexpr double kPaddingSeconds = 0.3;
 // Noise keeps silence off the front end's log floor, where its variance would be zero.
 constexpr double kNoiseSigma = 3.0;
 
-struct PhonemeEvent {
-  std::string mnemonic;
-  int sample = 0;  // at the synthesiser's rate, from the start of the sentence
-  int textPosition = 0;
-};
-
-// Filled by the synthesis callback for the sentence being spoken.
-struct Spoken {
-  std::vector<short> samples;
-  std::vector<PhonemeEvent> phonemes;
-  int wordPosition = 0;  // text position (1-based) of the word being spoken
-};
-Spoken* g_spoken = nullptr;
-
-int CollectSpeech(short* wav, int count, espeak_EVENT* events) {
-  if (wav != nullptr && count > 0)
-    g_spoken->samples.insert(g_spoken->samples.end(), wav, wav + count);
-  for (espeak_EVENT* e = events; e != nullptr && e->type != espeakEVENT_LIST_TERMINATED; ++e) {
-    if (e->type == espeakEVENT_WORD) {
-      g_spoken->wordPosition = e->text_position;
-    } else if (e->type == espeakEVENT_PHONEME) {
-      g_spoken->phonemes.push_back(
-          {std::string(e->id.string, strnlen(e->id.string, sizeof e->id.string)), e->sample,
-           g_spoken->wordPosition});
-    }
+// The speech at 16 kHz (resampled unless it is), padded at both ends, with seeded noise.
+std::vector<int16_t> Condition(const std::vector<int16_t>& in, int rate, uint32_t seed) {
+  std::vector<float> output(in.size());
+  src_short_to_float_array(in.data(), output.data(), static_cast<int>(in.size()));
+  long frames = static_cast<long>(in.size());
+  if (rate != speech_model::kSampleRate) {
+    std::vector<float> input = std::move(output);
+    const double ratio = static_cast<double>(speech_model::kSampleRate) / rate;
+    output.assign(static_cast<size_t>(std::ceil(in.size() * ratio)) + 16, 0.0f);
+    SRC_DATA data{};
+    data.data_in = input.data();
+    data.input_frames = static_cast<long>(input.size());
+    data.data_out = output.data();
+    data.output_frames = static_cast<long>(output.size());
+    data.src_ratio = ratio;
+    if (src_simple(&data, SRC_SINC_MEDIUM_QUALITY, 1) != 0) return {};
+    frames = data.output_frames_gen;
   }
-  return 0;
-}
-
-// A spoken sentence before resampling.
-struct Raw {
-  std::vector<short> samples;
-  std::vector<Segment> segments;  // in samples at the synthesiser's rate, before padding
-};
-
-std::vector<int16_t> Resample(const std::vector<short>& in, int rate, uint32_t seed) {
-  std::vector<float> input(in.size());
-  src_short_to_float_array(in.data(), input.data(), static_cast<int>(in.size()));
-  const double ratio = static_cast<double>(speech_model::kSampleRate) / rate;
-  std::vector<float> output(static_cast<size_t>(std::ceil(in.size() * ratio)) + 16);
-  SRC_DATA data{};
-  data.data_in = input.data();
-  data.input_frames = static_cast<long>(input.size());
-  data.data_out = output.data();
-  data.output_frames = static_cast<long>(output.size());
-  data.src_ratio = ratio;
-  if (src_simple(&data, SRC_SINC_MEDIUM_QUALITY, 1) != 0) return {};
   const int pad = static_cast<int>(kPaddingSeconds * speech_model::kSampleRate);
-  std::vector<int16_t> out(static_cast<size_t>(data.output_frames_gen) + 2 * pad);
+  std::vector<int16_t> out(static_cast<size_t>(frames) + 2 * pad);
   std::mt19937 random(seed);
   std::normal_distribution<double> noise(0.0, kNoiseSigma);
   for (size_t i = 0; i < out.size(); ++i) {
     const size_t j = i - pad;
-    const double speech =
-        i >= static_cast<size_t>(pad) && j < static_cast<size_t>(data.output_frames_gen)
-            ? output[j] * 32768.0
-            : 0.0;
+    const double speech = i >= static_cast<size_t>(pad) && j < static_cast<size_t>(frames)
+                              ? output[j] * 32768.0
+                              : 0.0;
     const double value = std::lround(speech + noise(random));
     out[i] = static_cast<int16_t>(std::clamp(value, -32768.0, 32767.0));
   }
   return out;
-}
-
-// Phones of each event, the last running to the end of the speech; the word is the sentence
-// word holding the event's word position.
-bool Segments(const Spoken& spoken, const std::vector<speech_model::SentenceWord>& words,
-              const speech_model::PhoneMap& map, std::vector<Segment>* segments) {
-  for (size_t i = 0; i < spoken.phonemes.size(); ++i) {
-    const PhonemeEvent& e = spoken.phonemes[i];
-    const auto mapped = map.phones.find(e.mnemonic);
-    if (mapped == map.phones.end()) {
-      std::fprintf(stderr, "synth: the phone map has no entry for espeak-ng phoneme \"%s\"\n",
-                   e.mnemonic.c_str());
-      return false;
-    }
-    const int end = i + 1 < spoken.phonemes.size() ? spoken.phonemes[i + 1].sample
-                                                   : static_cast<int>(spoken.samples.size());
-    if (end <= e.sample) continue;
-    int word = -1;
-    for (size_t w = 0; w < words.size(); ++w) {
-      if (e.textPosition - 1 >= words[w].begin && e.textPosition - 1 < words[w].end) {
-        word = static_cast<int>(w);
-      }
-    }
-    const std::vector<std::string>& phones = mapped->second;
-    const bool pause = phones.size() == 1 && phones[0] == speech_model::kSilencePhone;
-    // Two phones of one event share its time, the first taking the first half.
-    const int middle = phones.size() == 2 ? (e.sample + end) / 2 : end;
-    segments->push_back({phones[0], e.sample, middle, pause ? -1 : word});
-    if (phones.size() == 2) segments->push_back({phones[1], middle, end, word});
-  }
-  return true;
 }
 
 // Merges neighbouring pauses and adds the padding as silence at both ends.
@@ -149,36 +89,66 @@ std::vector<Segment> ToOutputRate(const std::vector<Segment>& in, int rate, int 
   return out;
 }
 
+// Speaks every sentence in voice; Festival and flite in folder, espeak-ng by espeak.
+bool Speak(speech_model::EspeakNg* espeak, const speech_model::Voice& voice,
+           const std::vector<std::string>& sentences, const speech_model::PhoneMap& espeakMap,
+           const speech_model::PhoneMap& arpabetMap, const std::filesystem::path& work,
+           std::vector<speech_model::SpokenSentence>* spoken, std::string* error) {
+  switch (voice.synthesizer) {
+    case speech_model::Synthesizer::kFestival:
+      return speech_model::SpeakWithFestival(voice, sentences, arpabetMap, work.string(), spoken,
+                                             error);
+    case speech_model::Synthesizer::kFlite:
+      return speech_model::SpeakWithFlite(voice, sentences, arpabetMap, work.string(), spoken,
+                                          error);
+    case speech_model::Synthesizer::kEspeakNg:
+      break;
+  }
+  spoken->assign(sentences.size(), {});
+  for (size_t i = 0; i < sentences.size(); ++i) {
+    if (!espeak->speak(voice.name, sentences[i], espeakMap, &(*spoken)[i], error)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 7 || (argc - 4) % 3 != 0) {
+  if (argc < 8 || (argc - 5) % 3 != 0) {
     std::fprintf(stderr,
-                 "usage: synth <phone_map.tsv> <out-dir> <seed> <list> <sentences> <voices> …\n");
+                 "usage: synth <phone_map.tsv> <arpabet_map.tsv> <out-dir> <seed> <list> "
+                 "<sentences> <voices> …\n");
     return 2;
   }
   const auto started = std::chrono::steady_clock::now();
   speech_model::PhoneMap map;
+  speech_model::PhoneMap arpabetMap;
   std::string error;
-  if (!speech_model::ReadPhoneMap(argv[1], &map, &error)) {
+  if (!speech_model::ReadPhoneMap(argv[1], &map, &error) ||
+      !speech_model::ReadPhoneMap(argv[2], &arpabetMap, &error)) {
     std::fprintf(stderr, "synth: %s\n", error.c_str());
     return 1;
   }
-  const std::filesystem::path outDir = argv[2];
-  const uint32_t seed = static_cast<uint32_t>(std::stoul(argv[3]));
-  const int rate =
-      espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_PHONEME_EVENTS);
-  if (rate <= 0) {
+  for (const std::string& phone : arpabetMap.inventory) {
+    if (!std::binary_search(map.inventory.begin(), map.inventory.end(), phone)) {
+      std::fprintf(stderr, "synth: %s maps to \"%s\", which %s does not give\n", argv[2],
+                   phone.c_str(), argv[1]);
+      return 1;
+    }
+  }
+  const std::filesystem::path outDir = argv[3];
+  const uint32_t seed = static_cast<uint32_t>(std::stoul(argv[4]));
+  speech_model::EspeakNg espeak;
+  if (!espeak.start()) {
     std::fprintf(stderr, "synth: espeak-ng does not start\n");
     return 1;
   }
-  espeak_SetSynthCallback(CollectSpeech);
 
   std::vector<std::string> names;
   std::vector<std::vector<Utterance>> lists;
   double seconds = 0;
   uint32_t utteranceSeed = seed;
-  for (int a = 4; a < argc; a += 3) {
+  for (int a = 5; a < argc; a += 3) {
     const std::string list = argv[a];
     std::vector<std::string> sentences;
     std::vector<std::string> voices;
@@ -190,35 +160,59 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(outDir / list);
     std::vector<Utterance> utterances;
     std::map<std::string, int> phoneCounts;
-    for (const std::string& voice : voices) {
-      if (espeak_SetVoiceByName(voice.c_str()) != EE_OK) {
-        std::fprintf(stderr, "synth: espeak-ng has no voice %s\n", voice.c_str());
+    // Festival and flite run as programs of their own: they speak beside espeak-ng, each voice
+    // in its own folder, and their speech joins the list in the voices' order.
+    std::vector<speech_model::Voice> parsed(voices.size());
+    std::vector<std::vector<speech_model::SpokenSentence>> programs(voices.size());
+    std::vector<std::string> programErrors(voices.size());
+    std::vector<std::thread> running;
+    for (size_t v = 0; v < voices.size(); ++v) {
+      if (!speech_model::ParseVoice(voices[v], &parsed[v])) {
+        std::fprintf(stderr, "synth: no voice \"%s\"\n", voices[v].c_str());
         return 1;
       }
-      std::vector<Raw> raws;
-      for (const std::string& sentence : sentences) {
-        Spoken spoken;
-        g_spoken = &spoken;
-        espeak_Synth(sentence.c_str(), sentence.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
-                     nullptr, nullptr);
-        g_spoken = nullptr;
-        Raw raw;
-        if (!Segments(spoken, speech_model::SplitSentence(sentence), map, &raw.segments)) return 1;
-        raw.samples = std::move(spoken.samples);
-        raws.push_back(std::move(raw));
+      if (parsed[v].synthesizer == speech_model::Synthesizer::kEspeakNg) continue;
+      const std::filesystem::path folder = outDir / (list + "-voice" + std::to_string(v));
+      running.emplace_back([&, v, folder] {
+        Speak(nullptr, parsed[v], sentences, map, arpabetMap, folder, &programs[v],
+              &programErrors[v]);
+      });
+    }
+    auto joinPrograms = [&running] {
+      for (std::thread& t : running) {
+        if (t.joinable()) t.join();
+      }
+    };
+    for (size_t v = 0; v < voices.size(); ++v) {
+      const std::string& line = voices[v];
+      std::vector<speech_model::SpokenSentence> spoken;
+      bool spokeAll = true;
+      if (parsed[v].synthesizer == speech_model::Synthesizer::kEspeakNg) {
+        spokeAll = Speak(&espeak, parsed[v], sentences, map, arpabetMap, {}, &spoken, &error);
+      } else {
+        joinPrograms();
+        spoken = std::move(programs[v]);
+        error = programErrors[v];
+        spokeAll = error.empty();
+      }
+      if (!spokeAll) {
+        joinPrograms();
+        std::fprintf(stderr, "synth: %s\n", error.c_str());
+        return 1;
       }
       // Resampling costs more than speaking: two threads over fixed halves.
-      std::vector<std::vector<int16_t>> audio(raws.size());
-      auto resample = [&](size_t from, size_t to) {
+      std::vector<std::vector<int16_t>> audio(spoken.size());
+      auto condition = [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
-          audio[i] = Resample(raws[i].samples, rate, utteranceSeed + static_cast<uint32_t>(i));
+          audio[i] = Condition(spoken[i].samples, spoken[i].rate,
+                               utteranceSeed + static_cast<uint32_t>(i));
         }
       };
-      std::thread second(resample, raws.size() / 2, raws.size());
-      resample(0, raws.size() / 2);
+      std::thread second(condition, spoken.size() / 2, spoken.size());
+      condition(0, spoken.size() / 2);
       second.join();
-      utteranceSeed += static_cast<uint32_t>(raws.size());
-      for (size_t i = 0; i < raws.size(); ++i) {
+      utteranceSeed += static_cast<uint32_t>(spoken.size());
+      for (size_t i = 0; i < spoken.size(); ++i) {
         if (audio[i].empty()) {
           std::fprintf(stderr, "synth: resampling failed\n");
           return 1;
@@ -231,13 +225,14 @@ int main(int argc, char** argv) {
           return 1;
         }
         seconds += static_cast<double>(audio[i].size()) / speech_model::kSampleRate;
-        Utterance u{wav, voice, sentences[i],
-                    ToOutputRate(raws[i].segments, rate, static_cast<int>(raws[i].samples.size()))};
+        Utterance u{wav, line, sentences[i],
+                    ToOutputRate(spoken[i].segments, spoken[i].rate,
+                                 static_cast<int>(spoken[i].samples.size()))};
         for (const Segment& s : u.segments) phoneCounts[s.phone]++;
         utterances.push_back(std::move(u));
       }
     }
-    if (a == 4) {
+    if (a == 5) {
       for (const std::string& phone : map.inventory) {
         if (phoneCounts[phone] < kMinPhoneCount * static_cast<int>(voices.size())) {
           std::fprintf(stderr, "synth: phone %s occurs %d times in %zu voices, below %d a voice\n",
@@ -249,7 +244,6 @@ int main(int argc, char** argv) {
     names.push_back(list);
     lists.push_back(std::move(utterances));
   }
-  espeak_Terminate();
 
   // Words that espeak-ng spoke joined to the one before get their own phones back from the
   // pronunciations seen elsewhere, before the training paths and the lexicon use them.

@@ -1,8 +1,8 @@
 // Trains the test acoustic model from synth's speech: one five-state left-to-right model per
 // phone and for sil, and sp as a tee model on sil's centre state. Started from synth's phone
 // segments (each cut in thirds), then Viterbi re-estimation along each utterance's own path, the
-// mixtures split 1 → 2 → 4 → 8. Two threads over fixed halves of the utterances whose statistics
-// are summed in a fixed order, so every run writes the same bytes.
+// mixtures split 1 → 2 → 4 → 8 → 16. Two threads over fixed halves of the utterances whose
+// statistics are summed in a fixed order, so every run writes the same bytes.
 //   train <phone_map.tsv> <utterances.tsv> <model-out>
 #include <algorithm>
 #include <array>
@@ -35,14 +35,17 @@ constexpr int kEmitting = 3;
 // Of the global variance. The scorer rates a phone by where its state lies between the frame's
 // best and the mean of all states; with a low floor a few sharp states (silence above all) lie
 // far below the rest on speech, drag that mean down and lift every phone towards the best, the
-// wrong ones too. Half the global variance keeps the mean among the states that compete.
-constexpr double kVarianceFloor = 0.5;
+// wrong ones too. A floor near half the global variance keeps the mean among the states that
+// compete; of 0.3 to 0.6 tried on the held-out voices of both kinds, 0.4 parted right from wrong
+// sentences best.
+constexpr double kVarianceFloor = 0.4;
 constexpr int kTrimBlock = 2000;      // samples; the trim keeps from a block's start
 constexpr double kSplitOffset = 0.2;  // standard deviations
 constexpr double kMinMixtureOccupancy = 3;
 constexpr double kMaxSelfLoop = 0.98;
-// Passes after the start and after each split; the last count gets most passes.
-constexpr std::array<std::pair<int, int>, 4> kSchedule{{{1, 3}, {2, 2}, {4, 2}, {8, 3}}};
+// Passes after the start and after each split. Sixteen mixtures hold the voices of three
+// synthesisers apart where eight blurred them (the held-out voice of flite above all).
+constexpr std::array<std::pair<int, int>, 5> kSchedule{{{1, 3}, {2, 2}, {4, 2}, {8, 2}, {16, 2}}};
 
 using Vector = std::array<double, kDims>;
 

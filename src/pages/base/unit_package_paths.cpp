@@ -1,7 +1,7 @@
 #include "pages/base/unit_package_paths.h"
 
 #include "core/running_engine.h"
-#include "db/text_constants.h"
+#include "core/unit_packages.h"
 #include "pages/base/page_context.h"
 
 namespace pages {
@@ -11,13 +11,11 @@ std::string ZipFileStatus(int unitType, int unitId) {
 }
 
 std::string UnitPackageFolder(int unitType, int unitId) {
-  return PageEngine().getProgramFolder() + "/" + sql::kUnitZipDir + "/" + std::to_string(unitType) +
-         "/" + std::to_string(unitId);
+  return core::UnitPackageFolder(PageEngine().getProgramFolder(), unitType, unitId);
 }
 
 std::string UnitPackageAddress(int unitType, int unitId, const std::string& pathInPackage) {
-  return std::string("../") + sql::kUnitZipDir + "/" + std::to_string(unitType) + "/" +
-         std::to_string(unitId) + "/" + pathInPackage;
+  return core::UnitMediaPrefix(unitType, unitId) + pathInPackage;
 }
 
 std::string PackageDownloadAddress(const std::string& zipFile) {

@@ -1,0 +1,128 @@
+#include "core/package_staging.h"
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "core/files.h"
+#include "core/text.h"
+#include "platform/path_exchange.h"
+
+namespace core {
+
+namespace {
+
+// ".new-<uuid>-<package>" today; ".new-<uuid>" and ".old-<uuid>" from installs that swapped
+// by two renames. None of them begins with a digit, so the start-up scan never takes one for
+// a unit.
+constexpr char kStagingPrefix[] = ".new-";
+constexpr char kReplacedPrefix[] = ".old-";
+constexpr size_t kPrefixLength = sizeof kStagingPrefix - 1;
+constexpr size_t kUuidLength = 36;
+
+// The folder whose subfolders are package parents themselves (one per word-exercise book).
+constexpr char kWordExLibDir[] = "WordExLib";
+
+std::atomic<void (*)(SwapPoint)> swapHook{nullptr};
+
+void AtSwapPoint(SwapPoint point) {
+  if (void (*hook)(SwapPoint) = swapHook.load()) hook(point);
+}
+
+// The staging folders of running installs; guarded by RunningInstallsLock().
+std::set<std::string>& RunningInstalls() {
+  static std::set<std::string> paths;
+  return paths;
+}
+
+std::mutex& RunningInstallsLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// True for a staging folder's name; *package is then the name of the package folder it was
+// made for, empty for the older names that carry none.
+bool IsStagingName(const std::string& entry, std::string* package) {
+  if (entry.compare(0, kPrefixLength, kStagingPrefix) != 0 &&
+      entry.compare(0, kPrefixLength, kReplacedPrefix) != 0) {
+    return false;
+  }
+  if (!IsUuidText(entry.substr(kPrefixLength, kUuidLength))) return false;
+  const size_t rest = kPrefixLength + kUuidLength;
+  if (entry.size() == rest) {
+    package->clear();
+    return true;
+  }
+  if (entry[rest] != '-') return false;
+  *package = entry.substr(rest + 1);
+  return true;
+}
+
+// Deletes the staging folders in parent: all of them when package is null, else those made
+// for *package, skipping the folders of running installs. The caller holds
+// RunningInstallsLock().
+void DeleteStagingFolders(const std::string& parent, const std::string* package) {
+  for (const FolderEntry& entry : ListFolder(parent)) {
+    std::string madeFor;
+    if (!entry.isFolder || !IsStagingName(entry.name, &madeFor)) continue;
+    if (package != nullptr && madeFor != *package) continue;
+    const std::string path = parent + "/" + entry.name;
+    if (RunningInstalls().count(path) == 0) DeleteTree(path);
+  }
+}
+
+}  // namespace
+
+PackageStaging::PackageStaging(std::string parent, std::string name, const std::string& uuid)
+    : parent_(std::move(parent)), name_(std::move(name)) {
+  path_ = parent_ + "/" + kStagingPrefix + uuid + "-" + name_;
+  std::lock_guard<std::mutex> lock(RunningInstallsLock());
+  DeleteStagingFolders(parent_, &name_);
+  std::error_code ec;
+  created_ = std::filesystem::create_directory(path_, ec);
+  if (created_) RunningInstalls().insert(path_);
+}
+
+PackageStaging::~PackageStaging() {
+  if (!created_) return;
+  if (PathExists(path_)) DeleteTree(path_);
+  std::lock_guard<std::mutex> lock(RunningInstallsLock());
+  RunningInstalls().erase(path_);
+}
+
+bool PackageStaging::swapIn(const std::string& staged) {
+  const std::string folder = parent_ + "/" + name_;
+  const bool replacing = PathExists(folder);
+  AtSwapPoint(SwapPoint::kBeforeSwap);
+  if (replacing) {
+    if (platform::ExchangePaths(staged, folder) != 0) return false;
+  } else {
+    std::error_code ec;
+    std::filesystem::rename(staged, folder, ec);
+    if (ec) return false;
+  }
+  AtSwapPoint(SwapPoint::kAfterSwap);
+  if (replacing) DeleteTree(staged);
+  return true;
+}
+
+void RemoveStagingLeftovers(const std::string& unitRoot) {
+  std::lock_guard<std::mutex> lock(RunningInstallsLock());
+  for (const FolderEntry& kind : ListFolder(unitRoot)) {
+    if (!kind.isFolder) continue;
+    const std::string parent = unitRoot + "/" + kind.name;
+    DeleteStagingFolders(parent, nullptr);
+    if (kind.name != kWordExLibDir) continue;
+    for (const FolderEntry& book : ListFolder(parent)) {
+      if (book.isFolder) DeleteStagingFolders(parent + "/" + book.name, nullptr);
+    }
+  }
+}
+
+void SetSwapHookForTesting(void (*hook)(SwapPoint)) { swapHook.store(hook); }
+
+}  // namespace core

@@ -1,0 +1,55 @@
+#pragma once
+// The staging folder of one package install. A package is unpacked into a folder beside its
+// package folder and swapped in by one atomic exchange, so whenever the process dies the
+// package folder holds the old package or the new one, never nothing or a part of one. A
+// staging folder that a dead install left behind is removed when that package is next
+// installed and at start-up. Paths are ANSI texts joined with "/". Any thread; one object
+// belongs to one install.
+
+#include <string>
+
+namespace core {
+
+class PackageStaging {
+ public:
+  // Creates the staging folder parent/".new-<uuid>-<name>" for an install of the package folder
+  // parent/name (parent must exist), after deleting the staging folders that earlier installs
+  // of name left in parent; those of installs still running in this process are kept. uuid is
+  // the install's own UUID text.
+  PackageStaging(std::string parent, std::string name, const std::string& uuid);
+  // Deletes the staging folder with what it holds: the replaced package after a swap, the
+  // unfinished new one after a failure.
+  ~PackageStaging();
+  PackageStaging(const PackageStaging&) = delete;
+  PackageStaging& operator=(const PackageStaging&) = delete;
+
+  // False when the staging folder could not be made.
+  bool created() const { return created_; }
+  const std::string& path() const { return path_; }
+
+  // Puts the folder staged (path() or a folder inside it) in place of parent/name: by one
+  // exchange when the package folder exists, which leaves the replaced package at staged and
+  // then deletes it there; by a rename when there is none yet. False, with the package folder
+  // as it was, when neither succeeds.
+  bool swapIn(const std::string& staged);
+
+ private:
+  std::string parent_;
+  std::string name_;
+  std::string path_;
+  bool created_ = false;
+};
+
+// Deletes every staging folder below unitRoot: those beside the package folders in its folders
+// (one per unit type or library kind) and in the folders of "WordExLib". For start-up, before
+// any install runs.
+void RemoveStagingLeftovers(const std::string& unitRoot);
+
+// The moments of a swap at which a process may die: before the package folder changes, and
+// after it changed but before the replaced package is deleted.
+enum class SwapPoint { kBeforeSwap, kAfterSwap };
+
+// Test control: hook runs at both points of every swap in this process; nullptr for none.
+void SetSwapHookForTesting(void (*hook)(SwapPoint));
+
+}  // namespace core

@@ -1,0 +1,14 @@
+#pragma once
+// Atomic exchange of two paths of one file system: after it, each name holds what the other
+// held, and no moment exists at which either name is missing. Stateless; any thread.
+
+#include <string>
+
+namespace platform {
+
+// Exchanges the files or folders at first and second (renameat2 with RENAME_EXCHANGE). Answers
+// 0, or the system error number with nothing changed: ENOENT when either is missing, EXDEV
+// across file systems, EINVAL where the file system cannot exchange.
+int ExchangePaths(const std::string& first, const std::string& second);
+
+}  // namespace platform
