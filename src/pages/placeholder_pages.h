@@ -19,26 +19,6 @@ class RightResultPage : public PlaceholderPage {
   using PlaceholderPage::PlaceholderPage;
 };
 
-// Waiting for the rendering of the custom homework pages and their homework data.
-class PopCustomJobPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class PopCustomJobIfmPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-
-// Waiting for the rendering of the homework detail pages and the task they show.
-class HomeworkDetailPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class HomeworkDetailBuzPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-
 // Waiting for the rendering of the home page after login: today's counts, scores and scheduled
 // tests.
 class MainAfterLoginPage : public PlaceholderPage {

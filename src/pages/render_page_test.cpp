@@ -12,7 +12,9 @@
 
 #include "pages/contest/placeholder_pages.h"
 #include "pages/create_page_model.h"
+#include "pages/custom_homework_pages.h"
 #include "pages/exams/placeholder_pages.h"
+#include "pages/homework_detail_pages.h"
 #include "pages/homework_grid_pages.h"
 #include "pages/homework_loop_pages.h"
 #include "pages/placeholder_pages.h"
