@@ -2,6 +2,7 @@
 
 #include "core/files.h"
 #include "core/text.h"
+#include "pages/contest/dubbing_pages.h"
 #include "pages/contest/placeholder_pages.h"
 #include "pages/exams/placeholder_pages.h"
 #include "pages/exams/scheduled_test_paper_pages.h"
