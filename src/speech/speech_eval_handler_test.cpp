@@ -232,7 +232,8 @@ TEST_F(SpeechEvalHandlerTest, EachNameGoesToTheFirstGroupThatMatchesIt) {
       {u"JsExt.SpeechEvalPlusActivity#1", kActivityArguments, {u"50.8", u"0.5"}},
       {u"JsExt.SpeechEvalListenTest#2", kEvalArguments, {u"50.8"}},
       {u"JsExt.SpeechEvalCustom#3", kEvalArguments, {u"50.8"}},
-      {u"JsExt.SpeechEvalPartAbc#4", {u"id", 12, 3, u"key"}, {}},
+      // No evaluation pool here: the job is refused and answered at once.
+      {u"JsExt.SpeechEvalPartAbc#4", {u"id", 12, 3, u"key"}, {u"0.0", u"", u""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(platform::WideToMultiByte(platform::CodePage::kUtf8, c.name));
