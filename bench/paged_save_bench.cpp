@@ -1,12 +1,15 @@
-// Two page savers against Debian's sqlite3 program on the same work: 10,000 elements written
-// into a table that holds 10,000 rows (half of the elements update a stored row, half insert a
-// new one), one transaction. Ours: TaskListRequest::saveTaskList and
-// PaperListRequest::savePaperList on a parsed reply; the reference: `sqlite3 <db> ".read
-// <script>"` of one UPDATE and one INSERT ... WHERE NOT EXISTS per element, matched by the same
-// where-texts, between BEGIN and COMMIT. No index is added: the tables are as the schema makes
-// them. Prints ours/sqlite3 time ratios after the runs.
+// Two page savers on pages of n elements written into a table that holds n rows (half of the
+// elements update a stored row, half insert a new one), one transaction, for n = 100 and
+// 10,000. Ours: TaskListRequest::saveTaskList and PaperListRequest::savePaperList on a parsed
+// reply. The references: RapidJSON's DOM parse of the same reply text (what a saver must at
+// least do with its page), and, for 10,000 elements, `sqlite3 <db> ".read <script>"` of one
+// UPDATE and one INSERT ... WHERE NOT EXISTS per element, matched by the same where-texts,
+// between BEGIN and COMMIT. No index is added: the tables are as the schema makes them, so the
+// sqlite3 script scans the table per element. Prints the ratios after the runs: ours/parse,
+// ours/sqlite3, and how the saver's time grows with 100 times the elements.
 
 #include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
 #include <stdlib.h>
 
 #include <cstdio>
@@ -29,9 +32,10 @@
 
 namespace {
 
-constexpr int kStoredRows = 10000;
-constexpr int kElements = 10000;
-constexpr int kFirstElementId = kStoredRows / 2;  // ids kFirstElementId.. : half stored
+// A page of n elements meets n stored rows (ids 0..n-1); its elements have the ids n/2..:
+// half of them stored.
+constexpr int kSmall = 100;
+constexpr int kLarge = 10000;
 constexpr int kUserId = 7;
 constexpr char kSqlite3[] = "/usr/bin/sqlite3";
 
@@ -107,20 +111,21 @@ const ListWork kTasks{"ovt_tasklist", sql::kOvtTaskList, "taskList",
 const ListWork kPapers{"ovt_evaluation", sql::kOvtEvaluation, "paperList",
                        &PaperElement,    &PaperStoredRow,     &PaperUpsert};
 
-std::string PageBody(const ListWork& work) {
+std::string PageBody(const ListWork& work, int elements) {
   std::string body =
       R"({"result":true,"totalPage":1,"timestamp":"t",")" + std::string(work.member) + R"(":[)";
-  for (int i = 0; i < kElements; ++i) {
+  for (int i = 0; i < elements; ++i) {
     if (i > 0) body += ",";
-    body += work.element(kFirstElementId + i);
+    body += work.element(elements / 2 + i);
   }
   return body + "]}";
 }
 
-// Empties the table and fills it with the stored rows, in one transaction.
-void ResetTable(const sql::Handle& handle, const ListWork& work) {
+// Empties the table and fills it with the rows stored for a page of `elements`, in one
+// transaction.
+void ResetTable(const sql::Handle& handle, const ListWork& work, int elements) {
   std::string text = std::string("BEGIN; DELETE FROM ") + work.table + ";";
-  for (int id = 0; id < kStoredRows; ++id) text += work.storedRow(id);
+  for (int id = 0; id < elements; ++id) text += work.storedRow(id);
   sql::RecordSet(handle).query(text + "COMMIT;");
 }
 
@@ -150,17 +155,30 @@ core::RunningEngine& BenchEngine() {
 }
 
 template <typename Request>
-void RunSaver(benchmark::State& state, const ListWork& work, bool (Request::*save)()) {
+void RunSaver(benchmark::State& state, const ListWork& work, bool (Request::*save)(),
+              int elements) {
   core::RunningEngine& engine = BenchEngine();
-  const std::string body = PageBody(work);
+  const std::string body = PageBody(work, elements);
   for (auto _ : state) {
     state.PauseTiming();
-    ResetTable(engine.openUserDatabase().getHandle(), work);
+    ResetTable(engine.openUserDatabase().getHandle(), work, elements);
     PreparedPage<Request> page(engine, body);
     state.ResumeTiming();
     if (!(page.*save)()) state.SkipWithError("the saver failed");
   }
-  state.SetItemsProcessed(state.iterations() * kElements);
+  state.SetItemsProcessed(state.iterations() * elements);
+}
+
+// RapidJSON's DOM parse of the reply the saver writes.
+void RunParse(benchmark::State& state, const ListWork& work, int elements) {
+  const std::string body = PageBody(work, elements);
+  for (auto _ : state) {
+    rapidjson::Document document;
+    document.Parse(body.c_str(), body.size());
+    if (document.HasParseError()) state.SkipWithError("the reply does not parse");
+    benchmark::DoNotOptimize(document.IsObject());
+  }
+  state.SetItemsProcessed(state.iterations() * elements);
 }
 
 void RunSqlite3(benchmark::State& state, const ListWork& work, const char* name) {
@@ -168,7 +186,7 @@ void RunSqlite3(benchmark::State& state, const ListWork& work, const char* name)
   {
     std::ofstream out(script, std::ios::binary);
     out << "BEGIN;\n";
-    for (int i = 0; i < kElements; ++i) out << work.upsert(kFirstElementId + i);
+    for (int i = 0; i < kLarge; ++i) out << work.upsert(kLarge / 2 + i);
     out << "COMMIT;\n";
   }
   const std::string database = BenchFolder().file(std::string(name) + ".db");
@@ -179,37 +197,70 @@ void RunSqlite3(benchmark::State& state, const ListWork& work, const char* name)
       sql::Database db;
       db.open(database);
       sql::Table(db.getHandle(), work.table, work.definition).create();
-      ResetTable(db.getHandle(), work);
+      ResetTable(db.getHandle(), work, kLarge);
     }
     state.ResumeTiming();
     if (!bench::RunProgram({kSqlite3, database, ".read " + script})) {
       state.SkipWithError("sqlite3 failed");
     }
   }
-  state.SetItemsProcessed(state.iterations() * kElements);
+  state.SetItemsProcessed(state.iterations() * kLarge);
 }
 
-void BM_SaveTaskList(benchmark::State& state) {
-  RunSaver<webapi::TaskListRequest>(state, kTasks, &webapi::TaskListRequest::saveTaskList);
+void BM_SaveTaskList(benchmark::State& state, int elements) {
+  RunSaver<webapi::TaskListRequest>(state, kTasks, &webapi::TaskListRequest::saveTaskList,
+                                    elements);
 }
+void BM_ParseTaskList(benchmark::State& state, int elements) { RunParse(state, kTasks, elements); }
 void BM_Sqlite3TaskList(benchmark::State& state) { RunSqlite3(state, kTasks, "tasks"); }
-void BM_SavePaperList(benchmark::State& state) {
-  RunSaver<webapi::PaperListRequest>(state, kPapers, &webapi::PaperListRequest::savePaperList);
+void BM_SavePaperList(benchmark::State& state, int elements) {
+  RunSaver<webapi::PaperListRequest>(state, kPapers, &webapi::PaperListRequest::savePaperList,
+                                     elements);
+}
+void BM_ParsePaperList(benchmark::State& state, int elements) {
+  RunParse(state, kPapers, elements);
 }
 void BM_Sqlite3PaperList(benchmark::State& state) { RunSqlite3(state, kPapers, "papers"); }
 
-BENCHMARK(BM_SaveTaskList)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+// A saver's pass is timed alone, the table refilled before it, and ends with the commit's sync
+// to disk, whose time varies most on a busy machine: the best of many passes counts.
+BENCHMARK_CAPTURE(BM_SaveTaskList, 100, kSmall)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(15);
+BENCHMARK_CAPTURE(BM_SaveTaskList, 10000, kLarge)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(10);
+BENCHMARK_CAPTURE(BM_ParseTaskList, 100, kSmall)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK_CAPTURE(BM_ParseTaskList, 10000, kLarge)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_Sqlite3TaskList)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_SavePaperList)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK_CAPTURE(BM_SavePaperList, 100, kSmall)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(15);
+BENCHMARK_CAPTURE(BM_SavePaperList, 10000, kLarge)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(10);
+BENCHMARK_CAPTURE(BM_ParsePaperList, 100, kSmall)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK_CAPTURE(BM_ParsePaperList, 10000, kLarge)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_Sqlite3PaperList)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   return bench::RunAndReport(argc, argv, [](const bench::BestTimeReporter& reporter) {
-    reporter.printRatio("saveTaskList, 10000 elements into 10000 rows", "ours/sqlite3",
-                        "BM_SaveTaskList", "BM_Sqlite3TaskList", 3);
-    reporter.printRatio("savePaperList, 10000 elements into 10000 rows", "ours/sqlite3",
-                        "BM_SavePaperList", "BM_Sqlite3PaperList", 3);
+    for (const char* list : {"TaskList", "PaperList"}) {
+      const std::string save = std::string("BM_Save") + list;
+      const std::string parse = std::string("BM_Parse") + list;
+      const std::string what = std::string("save") + list;
+      reporter.printRatio((what + ", 10000 elements into 10000 rows").c_str(), "ours/parse",
+                          save + "/10000", parse + "/10000", 20);
+      reporter.printRatio((what + ", 10000 elements into 10000 rows").c_str(), "ours/sqlite3",
+                          save + "/10000", std::string("BM_Sqlite3") + list, 3);
+      reporter.printRatio((what + ", 100 times the elements").c_str(), "time 10000/100",
+                          save + "/10000", save + "/100", 150);
+    }
   });
 }

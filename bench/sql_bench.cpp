@@ -1,9 +1,10 @@
 // The sql wrapper against the raw SQLite C API on the same 100,000 rows of five columns:
-// inserts inside one transaction (wrapper: Record + Table::addRecord, one complete SQL text per
-// row; raw: one prepared statement with bound values; and, as the floor of running complete
-// texts, sqlite3_exec of the same texts built beforehand), and reading every row back
-// (wrapper: Table::open through RecordSet::query; raw: sqlite3_exec copying each row's texts).
-// Prints wrapper/raw time ratios after the runs.
+// inserts inside one transaction (wrapper: Record + Table::addRecord, which binds the values to
+// the connection's kept statement; raw: one prepared statement with bound values; and, as the
+// floor of running complete texts, sqlite3_exec of the texts Record::toSqlInsert builds,
+// built beforehand), and reading every row back (wrapper: Table::open through
+// RecordSet::query; raw: sqlite3_exec copying each row's texts). Prints wrapper/raw time
+// ratios after the runs.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -237,7 +238,7 @@ BENCHMARK(BM_ReadRaw)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions
 int main(int argc, char** argv) {
   return bench::RunAndReport(argc, argv, [](const bench::BestTimeReporter& reporter) {
     reporter.printRatio("insert 100000 rows in one transaction (raw: prepared statement)",
-                        "wrapper/raw", "BM_InsertWrapper", "BM_InsertRaw", 3);
+                        "wrapper/raw", "BM_InsertWrapper", "BM_InsertRaw", 1.5);
     reporter.printRatio("insert 100000 rows in one transaction (raw: exec of the same texts)",
                         "wrapper/raw", "BM_InsertWrapper", "BM_InsertRawExec", 3);
     reporter.printRatio("read 100000 rows", "wrapper/raw", "BM_ReadWrapper", "BM_ReadRaw", 2);

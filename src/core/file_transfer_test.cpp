@@ -175,7 +175,7 @@ TEST_F(FileTransferTest, ProgressKnowsTheTotalOnlyWhenTheServerSendsALength) {
 
 TEST_F(FileTransferTest, CutsOffAServerThatStopsSending) {
   const long saved = TransferStallSeconds();
-  SetTransferStallSeconds(1);
+  SetTransferStallSeconds(1, 1 << 20);
   // One piece, then a pause far beyond the window.
   server_.route("GET", "/f", Reply::text("ab").trickled(1, std::chrono::seconds(30)));
   FileTransfer transfer;

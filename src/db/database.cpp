@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cassert>
+
 #include "db/exception.h"
 
 namespace sql {
@@ -29,8 +31,15 @@ void Database::close() {
   closeLocked();
 }
 
+// The kept statements are finalized first: SQLite does not close a connection that still has
+// statements.
 void Database::closeLocked() {
   if (connection_ == nullptr) return;
+  for (auto& [text, kept] : statements_) {
+    assert(!kept.inUse && "no Statement outlives the connection it was taken from");
+    sqlite3_finalize(kept.statement);
+  }
+  statements_.clear();
   sqlite3_close(connection_);
   connection_ = nullptr;
   last_error_.clear();
@@ -65,6 +74,35 @@ int Database::execute(const Handle& handle, const std::string& text, RowCallback
   }
   sqlite3_free(message);
   return result;
+}
+
+sqlite3_stmt* Database::takeStatement(const Handle& handle, const std::string& text,
+                                      KeptStatement** kept, std::string* error) {
+  *kept = nullptr;
+  if (connection_ == nullptr || handle.serial_ != serial_ || last_result_.load() != 0) {
+    *error = kNotOpenText;
+    return nullptr;
+  }
+  auto found = statements_.find(text);
+  if (found != statements_.end() && !found->second.inUse) {
+    found->second.inUse = true;
+    *kept = &found->second;
+    return found->second.statement;
+  }
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(connection_, text.c_str(), static_cast<int>(text.size()), &statement,
+                         nullptr) != SQLITE_OK) {
+    *error = sqlite3_errmsg(connection_);
+    sqlite3_finalize(statement);
+    return nullptr;
+  }
+  if (found == statements_.end() && statements_.size() < kMaxKeptStatements) {
+    KeptStatement& added = statements_[text];
+    added.statement = statement;
+    added.inUse = true;
+    *kept = &added;
+  }
+  return statement;
 }
 
 }  // namespace sql

@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace sql {
 
@@ -27,6 +29,8 @@ class Handle {
  private:
   friend class Database;
   friend class RecordSet;
+  friend class Statement;
+  friend class Table;
   friend class Transaction;
 
   Handle(Database* database, uint64_t serial) : database_(database), serial_(serial) {}
@@ -61,7 +65,18 @@ class Database {
 
  private:
   friend class RecordSet;
+  friend class Statement;
+  friend class Table;
   friend class Transaction;
+
+  // A prepared statement kept for its text until the connection closes.
+  struct KeptStatement {
+    sqlite3_stmt* statement = nullptr;
+    bool inUse = false;  // taken by a Statement
+  };
+  // Texts beyond this many are compiled for one use each: the program runs few distinct texts
+  // with parameters, so more would only be texts with values in them.
+  static constexpr size_t kMaxKeptStatements = 64;
 
   using RowCallback = int (*)(void*, int, char**, char**);
   static constexpr const char* kNotOpenText = "database is not open";
@@ -71,12 +86,20 @@ class Database {
   int execute(const Handle& handle, const std::string& text, RowCallback callback, void* context,
               std::string* error);
   void closeLocked();
+  // Under mutex_: the prepared statement of text on handle's connection. The kept one, marked
+  // in use, with *kept set (and compiled now when it is new); a fresh one, *kept false, when
+  // the kept one is in use or there is no room to keep another. nullptr, with error set, when
+  // the handle is stale or text does not compile.
+  sqlite3_stmt* takeStatement(const Handle& handle, const std::string& text, KeptStatement** kept,
+                              std::string* error);
 
   mutable std::recursive_mutex mutex_;
   sqlite3* connection_ = nullptr;  // guarded by mutex_
   // guarded by mutex_; counts opens, so a handle can tell whether its connection is current
   uint64_t serial_ = 0;
   std::string last_error_;  // guarded by mutex_
+  // guarded by mutex_; finalized before the connection closes
+  std::unordered_map<std::string, KeptStatement> statements_;
   // 1 not open, 0 open, otherwise SQLite's code of the failed open; written under mutex_.
   std::atomic<int> last_result_{1};
 };

@@ -26,6 +26,11 @@ const Value* Record::getKeyValue() const {
   return nullptr;
 }
 
+bool Record::isSet(const std::string& name) const {
+  const Value* value = getValue(name);
+  return value != nullptr && value->set_;
+}
+
 const Field& Record::fieldByName(const std::string& name) const {
   const Field* field = fields_->getByName(name);
   if (field == nullptr) throw Exception("Record::fieldByName: field '" + name + "' not found");

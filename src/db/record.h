@@ -34,6 +34,10 @@ class Record {
   void setDouble(const std::string& name, double value);
   void setBool(const std::string& name, bool value);
 
+  // Whether the field of that name was set since the record was built or read; false for a
+  // name that is no field.
+  bool isSet(const std::string& name) const;
+
   // The field of that name; throws sql::Exception as the setters do.
   const Field& fieldByName(const std::string& name) const;
 
@@ -51,6 +55,7 @@ class Record {
 
  private:
   friend class RecordSet;
+  friend class Table;
 
   // A row as read: one null value per column (not per field).
   Record(const FieldSet& fields, int columns) : fields_(&fields), values_(columns) {}

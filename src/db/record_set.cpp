@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 #include "db/exception.h"
+#include "db/statement.h"
 
 namespace sql {
 
@@ -34,16 +36,39 @@ bool RecordSet::query(const std::string& text) {
   throw Exception("RecordSet::query: " + error_);
 }
 
+void RecordSet::load(Statement& statement) {
+  records_.clear();
+  error_.clear();
+  result_ = 1;
+  std::vector<const char*> texts;
+  try {
+    while (statement.step()) {
+      texts.resize(static_cast<size_t>(statement.columnCount()));
+      for (size_t i = 0; i < texts.size(); ++i)
+        texts[i] = statement.columnText(static_cast<int>(i));
+      addRow(static_cast<int>(texts.size()), texts.data());
+    }
+  } catch (const Exception& e) {
+    result_ = -1;
+    error_ = e.what();
+    throw;
+  }
+  result_ = 0;
+}
+
 // Column k lands in field k; columns beyond the last field stay null and unnamed, and a row
 // with fewer columns than fields is shorter than the set.
+void RecordSet::addRow(int columns, const char* const* texts) {
+  Record& record = records_.emplace_back(Record(*fields_, columns));
+  const int named = std::min(columns, fields_->count());
+  for (int i = 0; i < named; ++i)
+    record.values_[i].setValue(texts[i], fields_->getByIndex(i)->type());
+}
+
 int RecordSet::onRow(void* context, int columns, char** texts, char** /*names*/) {
   auto* self = static_cast<RecordSet*>(context);
   try {
-    Record& record = self->records_.emplace_back(Record(*self->fields_, columns));
-    const int named = std::min(columns, self->fields_->count());
-    for (int i = 0; i < named; ++i) {
-      record.values_[i].setValue(texts[i], self->fields_->getByIndex(i)->type());
-    }
+    self->addRow(columns, texts);
   } catch (const std::bad_alloc&) {
     return 1;  // ends the statement with an error instead of unwinding through SQLite
   }

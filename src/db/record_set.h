@@ -12,6 +12,8 @@
 
 namespace sql {
 
+class Statement;
+
 class RecordSet {
  public:
   // With an empty FieldSet: every column of a row stays unnamed.
@@ -43,6 +45,11 @@ class RecordSet {
   // Borrows fields, which must outlive the set (the Table's own set, for its side statements).
   RecordSet(Handle handle, const FieldSet& fields, Borrowed);
 
+  // Drops the rows of the previous statement and keeps the rows statement steps to, as query
+  // keeps those of a text. Throws as Statement::step does (the rows read before stay).
+  void load(Statement& statement);
+  // Adds one row of columns texts (a null text for an SQL NULL).
+  void addRow(int columns, const char* const* texts);
   static int onRow(void* context, int columns, char** texts, char** names);
 
   Handle handle_;

@@ -4,11 +4,15 @@
 // Plain values, used by one thread at a time.
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "db/field.h"
 
 namespace sql {
+
+class Statement;
 
 class Time {
  public:
@@ -59,9 +63,23 @@ class Value {
   // the stored text when it is a complete decimal number, else the text quoted and escaped,
   // so a value never reaches a statement as anything but one literal.
   std::string toSql(FieldType field_type) const;
+  // Binds this value at index of statement so that its column receives what toSql(field_type)
+  // would write there, of the same type: null; a whole decimal number as an integer; any other
+  // text as a text (bound without a copy: the value must outlive the statement's step). A
+  // number with a fraction or an exponent is bound as its text where numericColumn() says the
+  // column has numeric affinity, which converts it as SQLite reads the literal. Answers false,
+  // binding nothing, where a bound value could differ from the literal: such a number in any
+  // other column, a whole number beyond 64 bits (read as a real), a text holding a zero byte
+  // (the literal would end the statement there).
+  bool bindTo(Statement& statement, int index, FieldType field_type,
+              const std::function<bool()>& numericColumn) const;
+  // The whole number that toSql(field_type) writes (and bindTo binds) for this value, which a
+  // column of integer or numeric affinity stores as that integer; nullopt for any other value.
+  std::optional<int64_t> wholeNumber(FieldType field_type) const;
 
  private:
   friend class Record;
+  friend class Table;
 
   std::string text_;
   bool null_ = true;

@@ -4,9 +4,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "db/sql_text.h"
 
@@ -130,6 +133,35 @@ TEST(ValueTest, HugeDoubleIsWrittenInFull) {
 }
 
 // Tests run with TZ=Asia/Shanghai (UTC+8).
+// setDouble writes what printf's "%0.8f" writes, ties between two last digits included.
+TEST(ValueTest, DoublesAreWrittenAsPrintfWritesThem) {
+  std::vector<double> values = {0.125,
+                                0.000000005,
+                                1.0 / 512,
+                                -1.0 / 512,
+                                2.5e-9,
+                                -0.0,
+                                1e-320,
+                                123456789.123456789,
+                                std::numeric_limits<double>::max(),
+                                std::numeric_limits<double>::quiet_NaN()};
+  uint64_t bits = 0x9E3779B97F4A7C15;
+  for (int i = 0; i < 20000; ++i) {
+    bits = bits * 6364136223846793005 + 1442695040888963407;  // any bit pattern
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    values.push_back(value);
+    values.push_back(static_cast<double>(static_cast<int64_t>(bits >> 20)) / 1024);
+  }
+  for (double value : values) {
+    char expected[400];
+    std::snprintf(expected, sizeof expected, "%0.8f", value);
+    Value written;
+    written.setDouble(value);
+    ASSERT_EQ(written.asString(), expected) << value;
+  }
+}
+
 TEST(TimeTest, FormatsLocalTime) {
   EXPECT_EQ(Time(0).asString(), "01-01-1970 08:00, Thu");
   EXPECT_EQ(Time(1700000000).format("%Y%m%d%H%M%S"), "20231115061320");

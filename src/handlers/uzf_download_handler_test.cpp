@@ -353,7 +353,7 @@ TEST_F(UzfDownloadJobTest, ACorruptArchiveKeepsTheInstalledPackage) {
 
 TEST_F(UzfDownloadJobTest, AStalledServerEndsInAnError) {
   const long saved = core::TransferStallSeconds();
-  core::SetTransferStallSeconds(1);
+  core::SetTransferStallSeconds(1, 1 << 20);
   server_.route("GET", "/u/12.zip",
                 Reply::text(packageZip()).trickled(1, std::chrono::seconds(30)));
   // Percents may come while it waits; "100" never does.

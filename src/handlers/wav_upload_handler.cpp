@@ -218,8 +218,7 @@ std::string PostForm(core::RunningEngine& engine, const UploadWork& work, const 
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 10L);
     curl_easy_setopt(curl, CURLOPT_DNS_CACHE_TIMEOUT, 60L);
     // No total time-out, as a large recording may take long; a stalled one is cut off.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, core::TransferStallSeconds());
+    platform::CutOffStalls(curl);
     if (curl_easy_perform(curl) == CURLE_OK && IsAcceptedReply(reply.bytes)) status = kStatusOk;
   }
   engine.releaseUploadCurlHandle(curl);

@@ -358,7 +358,7 @@ TEST_F(WavUploadTest, FormPostWritesProgressOnceASecondOfTransferTime) {
 TEST_F(WavUploadTest, AStalledFormPostEndsInAnError) {
   const std::string item = recordingItem();
   const long stall = core::TransferStallSeconds();
-  core::SetTransferStallSeconds(1);
+  core::SetTransferStallSeconds(1, 1 << 20);
   // The server takes the first piece of the body and then reads no more until the end.
   auto held = std::make_shared<testsupport::JobGate>();
   server_.routeReadingSlowly(
@@ -379,7 +379,7 @@ TEST_F(WavUploadTest, AStoragePutThatIsNeverAnsweredEndsInAnError) {
   const std::string item = recordingItem();
   engine_.setOssInfo("key-id", "test-secret", "bucket", "");
   const long stall = core::TransferStallSeconds();
-  core::SetTransferStallSeconds(1);
+  core::SetTransferStallSeconds(1, 1 << 20);
   server_.route("PUT", "/bucket/" + std::string(kWavUuid) + "%4042%40a%40r1%40c%40d%40e.mp3",
                 Reply::text("", 200).withDelay(std::chrono::seconds(60)));
   testing::internal::CaptureStderr();

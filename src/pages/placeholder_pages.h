@@ -9,16 +9,6 @@
 
 namespace pages {
 
-// Waiting for the rendering of the result overview and the main centre, with their result data.
-class MainCenterPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class RightResultPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-
 // Waiting for the rendering of the custom homework pages and their homework data.
 class PopCustomJobPage : public PlaceholderPage {
  public:
@@ -35,30 +25,6 @@ class HomeworkDetailPage : public PlaceholderPage {
   using PlaceholderPage::PlaceholderPage;
 };
 class HomeworkDetailBuzPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-
-// Waiting for the rendering of the home page after login: today's counts, scores and scheduled
-// tests.
-class MainAfterLoginPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-
-// Waiting for the rendering of the message centre and its notices.
-class MainMsgCentrePage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-
-// Waiting for the rendering of the upload-information page and the load-error page with the failed
-// address.
-class UploadInfoPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class LoadErrorPage : public PlaceholderPage {
  public:
   using PlaceholderPage::PlaceholderPage;
 };

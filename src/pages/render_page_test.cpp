@@ -13,10 +13,18 @@
 #include "pages/contest/placeholder_pages.h"
 #include "pages/create_page_model.h"
 #include "pages/exams/placeholder_pages.h"
+#include "pages/exams/scheduled_test_paper_pages.h"
+#include "pages/exams/scheduled_test_result_pages.h"
+#include "pages/home_pages.h"
 #include "pages/homework_grid_pages.h"
 #include "pages/homework_loop_pages.h"
+#include "pages/load_error_pages.h"
+#include "pages/message_centre_pages.h"
 #include "pages/placeholder_pages.h"
+#include "pages/result_overview_pages.h"
 #include "pages/tmpl/template.h"
+#include "pages/training/book_chooser_pages.h"
+#include "pages/training/material_chooser_pages.h"
 #include "pages/training/placeholder_pages.h"
 #include "tests/support/page_fixture.h"
 
@@ -209,7 +217,7 @@ TEST_F(RenderPageTest, RendersOnlyExistingTemplatesWhoseExactNameIsInTheTable) {
   writeTemplate("main_center.tpl.bak", "not a page");
   std::filesystem::create_directories(templatePath("upload_info.tpl"));
 
-  // The placeholder pages set nothing: the probes print their headings alone.
+  // Neither page sets what its probe prints here: the probes print their headings alone.
   EXPECT_EQ(render("main_center.tpl", "unitId=1"),
             testsupport::ProbeHeading(testsupport::ProbeEncoding::kAnsi));
   EXPECT_EQ(render("main_msgcentre.tpl"),

@@ -7,6 +7,7 @@ namespace platform {
 namespace {
 
 std::atomic<long> stallSeconds{60};
+std::atomic<long> stallFloor{1};
 
 }  // namespace
 
@@ -16,12 +17,15 @@ void LimitToWebProtocols(CURL* curl) {
 }
 
 void CutOffStalls(CURL* curl) {
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, stallFloor.load());
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, TransferStallSeconds());
 }
 
 long TransferStallSeconds() { return stallSeconds.load(); }
 
-void SetTransferStallSeconds(long seconds) { stallSeconds.store(seconds); }
+void SetTransferStallSeconds(long seconds, long floorBytesPerSecond) {
+  stallSeconds.store(seconds);
+  stallFloor.store(floorBytesPerSecond);
+}
 
 }  // namespace platform

@@ -17,6 +17,10 @@ void CutOffStalls(CURL* curl);
 
 // The seconds a transfer may stall; 60 unless a test shortened it with SetTransferStallSeconds.
 long TransferStallSeconds();
-void SetTransferStallSeconds(long seconds);
+// Tests: a transfer stalls when it stays below floorBytesPerSecond (1 in the program) for
+// seconds. libcurl judges the speed over the last five seconds or so, so a test that shortens
+// the window to a second also raises the floor above what its few bytes average out to;
+// otherwise the stall would still take five seconds or more to tell.
+void SetTransferStallSeconds(long seconds, long floorBytesPerSecond = 1);
 
 }  // namespace platform

@@ -252,7 +252,7 @@ TEST_F(PageCacheTest, EachUserHasHisOwnCopyOfAPageWithASessionKey) {
 
 TEST_F(PageCacheTest, AFailedDownloadKeepsTheOlderCopyAndIsScheduledAgain) {
   const long stall = core::TransferStallSeconds();
-  core::SetTransferStallSeconds(1);
+  core::SetTransferStallSeconds(1, 1 << 20);
   auto cutShort = std::make_unique<testsupport::TestServer>();
   cutShort->route("GET", "/cut.html",
                   Reply::html(std::string(100000, 'x')).trickled(50000, std::chrono::hours(1)));

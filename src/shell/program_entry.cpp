@@ -5,6 +5,7 @@
 #include "bridge/process_app.h"
 #include "core/running_engine.h"
 #include "core/text.h"
+#include "pages/training/inner_template_formatter.h"
 #include "platform/cef_app.h"
 #include "platform/crash_reporter.h"
 #include "platform/program_folder.h"
@@ -179,6 +180,8 @@ int RunProgram(platform::SingleInstanceLock& lock, const std::vector<std::string
   step("engine configuration");
   engine.configure(GetModuleFolder(), core::WideToAnsi(strings.serverUrl),
                    core::WideToAnsi(strings.apiUrl), core::WideToAnsi(strings.version));
+  // Before startUp and any browser, so that no native call reads the renderers while they change.
+  engine.setInnerTemplateRenderers(pages::MakeInnerTemplateRenderers());
   step("startUp");
   // Kept until the engine's shutDown has returned.
   ProgramServices services(engine);

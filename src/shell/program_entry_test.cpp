@@ -30,6 +30,7 @@
 #include "shell/main_window_fixture.h"
 #include "shell/shutdown_watchdog_test_controls.h"
 #include "tests/support/case_name.h"
+#include "tests/support/reading_package_fixture.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
@@ -241,6 +242,23 @@ TEST(ProgramRunFailureTest, WithoutAMainWindowItEndsWithZeroAndNoShutdownStep) {
   ASSERT_EQ(crash.size(), 1u);
   EXPECT_EQ(crash[0].function, "install");
   EXPECT_TRUE(platform::UpdaterCalls().empty());
+}
+
+// From the loop on, the inner-template natives answer with the formatter's renderers.
+TEST(ProgramRunInnerTemplateTest, AnswersAClauseOfAnInstalledReadingUnitAtTheLoop) {
+  ProgramRun run;
+  std::string clause = "unset";
+  const int code = run.run({"Brevalle"}, [&run, &clause](const std::string& step) {
+    if (step != "loop") return;
+    EXPECT_TRUE(testsupport::WriteReadingPackage(run.programFolder() + "/unit_zip_dl/1/12",
+                                                 {{0, "Hello!", "", ""}, {1, "", "", ""}},
+                                                 {"HELLO"}));
+    run.engine().evalEngineStarted = true;  // as a login leaves it
+    clause = run.engine().getInnerTplFmtHtml_L2(12, 0, 1);
+    run.closeMainWindow();
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(clause, testsupport::FormattedWord(1, "Hello") + "!");
 }
 
 void RunWithAHangingShutdown() {

@@ -41,6 +41,10 @@ bool SaveBookListPage(core::RunningEngine& engine, const rapidjson::Value* list,
                           {handle, kBookTables[1].name, kBookTables[1].definition},
                           {handle, kBookTables[2].name, kBookTables[2].definition},
                           {handle, kBookTables[3].name, kBookTables[3].definition}};
+    sql::KeyedRows booksById[] = {{books[0], {{"bookId"}}},
+                                  {books[1], {{"bookId"}}},
+                                  {books[2], {{"bookId"}}},
+                                  {books[3], {{"bookId"}}}};
     for (const rapidjson::Value& element : list->GetArray()) {
       ElementReader book(element);
       int bookId = 0;
@@ -57,16 +61,15 @@ bool SaveBookListPage(core::RunningEngine& engine, const rapidjson::Value* list,
       const bool isDel = book.boolean("isDel", false);
       const bool extension = bookType == kExtensionBookType;
       const std::string publishName = extension ? book.text("publishName", "") : std::string();
-      WriteRow(books[bookType], "bookId == " + std::to_string(bookId), false,
-               [&](sql::Record& row, bool inserting) {
-                 if (inserting) row.setInteger("bookId", bookId);
-                 row.setString("bookName", core::AnsiToUtf8(bookName));
-                 row.setString("picurl", core::AnsiToUtf8(picurl));
-                 row.setString("gradeName", core::AnsiToUtf8(gradeName));
-                 row.setString("lessonList", lessonList);
-                 row.setBool("isDel", isDel);
-                 if (extension) row.setString("publishName", core::AnsiToUtf8(publishName));
-               });
+      WriteRow(booksById[bookType], {bookId}, false, [&](sql::Record& row, bool inserting) {
+        if (inserting) row.setInteger("bookId", bookId);
+        row.setString("bookName", core::AnsiToUtf8(bookName));
+        row.setString("picurl", core::AnsiToUtf8(picurl));
+        row.setString("gradeName", core::AnsiToUtf8(gradeName));
+        row.setString("lessonList", lessonList);
+        row.setBool("isDel", isDel);
+        if (extension) row.setString("publishName", core::AnsiToUtf8(publishName));
+      });
     }
   });
 }

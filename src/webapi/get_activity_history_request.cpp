@@ -34,11 +34,12 @@ bool GetActivityHistoryRequest::saveHistoryList(bool clearFirst) {
   return SaveListPage(
       engine(), clearFirst ? "ovt_activityhistorylist" : nullptr, [&](const sql::Handle& handle) {
         sql::Table contests(handle, "ovt_activityhistorylist", sql::kOvtActivityHistoryList);
+        sql::KeyedRows contestsByStage(contests, {{"stageId"}});
         for (rapidjson::SizeType i = list.Size(); i-- > 0;) {
           ContestElement contest;
           if (!contest.read(list[i])) continue;
           const bool joined = isJoined(contest.stageId);
-          WriteRow(contests, "stageId == " + std::to_string(contest.stageId), false,
+          WriteRow(contestsByStage, {contest.stageId}, false,
                    [&](sql::Record& row, bool inserting) {
                      if (inserting) {
                        row.setInteger("stageId", contest.stageId);

@@ -36,18 +36,18 @@ bool GetActivityHomeRequest::saveActivityList(bool clearFirst) {
           "delete from ovt_activitylist; delete from ovt_activitystageinfo");
     }
     sql::Table contests(handle, "ovt_activitylist", sql::kOvtActivityList);
+    sql::KeyedRows contestsByStage(contests, {{"stageId"}});
     // Last to first: of a contest listed twice, the element that comes first is written last.
     for (rapidjson::SizeType i = list.Size(); i-- > 0;) {
       ContestElement contest;
       if (!contest.read(list[i])) continue;
-      WriteRow(contests, "stageId == " + std::to_string(contest.stageId), false,
-               [&](sql::Record& row, bool inserting) {
-                 if (inserting) {
-                   row.setInteger("stageId", contest.stageId);
-                   row.setBool("isJoined", false);
-                 }
-                 contest.setColumns(row, belongType_);
-               });
+      WriteRow(contestsByStage, {contest.stageId}, false, [&](sql::Record& row, bool inserting) {
+        if (inserting) {
+          row.setInteger("stageId", contest.stageId);
+          row.setBool("isJoined", false);
+        }
+        contest.setColumns(row, belongType_);
+      });
     }
   });
 }

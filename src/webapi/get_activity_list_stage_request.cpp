@@ -33,6 +33,7 @@ bool GetActivityListStageRequest::saveStageInfo(bool clearFirst) {
   return SaveListPage(
       engine(), clearFirst ? "ovt_activitystageinfo" : nullptr, [&](const sql::Handle& handle) {
         sql::Table stages(handle, "ovt_activitystageinfo", sql::kOvtActivityStageInfo);
+        sql::KeyedRows stagesById(stages, {{"stageId"}});
         static const char* const kTextColumns[] = {
             "name",         "actionOneTitle", "actionOneUrl", "actionTwoTitle",
             "actionTwoUrl", "areaTips",       "noneAreaTips"};
@@ -48,14 +49,13 @@ bool GetActivityListStageRequest::saveStageInfo(bool clearFirst) {
           const rapidjson::Value* groups = stage.optionalArray("resGroupList");
           const std::string resGroupList =
               groups != nullptr ? CompactJsonUtf8(*groups) : std::string();
-          WriteRow(stages, "stageId == " + std::to_string(stageId), false,
-                   [&](sql::Record& row, bool inserting) {
-                     if (inserting) row.setInteger("stageId", stageId);
-                     for (size_t t = 0; t < std::size(kTextColumns); ++t) {
-                       row.setString(kTextColumns[t], core::AnsiToUtf8(texts[t]));
-                     }
-                     row.setString("resGroupList", resGroupList);
-                   });
+          WriteRow(stagesById, {stageId}, false, [&](sql::Record& row, bool inserting) {
+            if (inserting) row.setInteger("stageId", stageId);
+            for (size_t t = 0; t < std::size(kTextColumns); ++t) {
+              row.setString(kTextColumns[t], core::AnsiToUtf8(texts[t]));
+            }
+            row.setString("resGroupList", resGroupList);
+          });
         }
       });
 }

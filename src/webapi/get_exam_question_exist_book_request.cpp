@@ -24,10 +24,11 @@ bool GetExamQuestionExistBookRequest::saveBookExercises(bool clearFirst) {
   return SaveListPage(engine(), clearFirst ? "ovt_bookexercise" : nullptr,
                       [&list](const sql::Handle& handle) {
                         sql::Table books(handle, "ovt_bookexercise", sql::kOvtBookExercise);
+                        sql::KeyedRows booksById(books, {{"bookId"}});
                         for (const rapidjson::Value& element : list.GetArray()) {
                           if (!element.IsInt64()) continue;
                           const int64_t bookId = element.GetInt64();
-                          WriteRow(books, "bookId == " + std::to_string(bookId), true,
+                          WriteRow(booksById, {bookId}, true,
                                    [&](sql::Record& row, bool /*inserting*/) {
                                      row.setInteger("bookId", bookId);
                                      row.setBool("isDel", false);

@@ -61,6 +61,7 @@ bool GetIntegrationValueRequest::saveIntegrationValues(std::string& out) {
     sql::Transaction transaction;
     if (data != nullptr && database.isOpen() && transaction.begin(database.getHandle())) {
       sql::Table values(database.getHandle(), "ovt_integrationvalue", sql::kOvtIntegrationValue);
+      sql::KeyedRows valuesByKey(values, {{"actionType"}, {"relationId"}});
       std::string answered;
       for (const rapidjson::Value& element : data->GetArray()) {
         ElementReader entry(element);
@@ -73,10 +74,8 @@ bool GetIntegrationValueRequest::saveIntegrationValues(std::string& out) {
         std::ostringstream written;
         written << relationId << ':' << value;
         AppendEntry(answered, written.str());
-        WriteRow(values,
-                 "actionType == " + std::to_string(actionType) +
-                     " and relationId == " + std::to_string(relationId),
-                 false, [&](sql::Record& row, bool inserting) {
+        WriteRow(valuesByKey, {actionType, relationId}, false,
+                 [&](sql::Record& row, bool inserting) {
                    if (inserting) {
                      row.setInteger("actionType", actionType);
                      row.setInteger("relationId", relationId);

@@ -32,6 +32,7 @@ int GetNoticeListRequest::saveNoticeList(std::string& out) {
   if (database.isOpen()) {
     try {
       sql::Table notices(database.getHandle(), "ovt_noticelist", sql::kOvtNoticeList);
+      sql::KeyedRows noticesById(notices, {{"msgId"}});
       {
         sql::Transaction transaction;
         if (transaction.begin(database.getHandle())) {
@@ -46,18 +47,17 @@ int GetNoticeListRequest::saveNoticeList(std::string& out) {
                 !ReadString(element, "sendTime", sendTime)) {
               continue;
             }
-            WriteRow(notices, "msgId == " + std::to_string(msgId), false,
-                     [&](sql::Record& row, bool inserting) {
-                       if (inserting) {
-                         row.setInteger("msgId", msgId);
-                         row.setBool("isRead", false);
-                         row.setBool("isDel", false);
-                       }
-                       row.setString("title", title);
-                       row.setString("content", content);
-                       row.setInteger("type", type);
-                       row.setString("sendTime", sendTime);
-                     });
+            WriteRow(noticesById, {msgId}, false, [&](sql::Record& row, bool inserting) {
+              if (inserting) {
+                row.setInteger("msgId", msgId);
+                row.setBool("isRead", false);
+                row.setBool("isDel", false);
+              }
+              row.setString("title", title);
+              row.setString("content", content);
+              row.setInteger("type", type);
+              row.setString("sendTime", sendTime);
+            });
           }
           transaction.commit(database.getHandle());
         }

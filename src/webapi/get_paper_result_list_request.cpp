@@ -21,6 +21,7 @@ bool GetPaperResultListRequest::savePaperResults() {
   if (list == nullptr) return false;
   return SaveListPage(engine(), nullptr, [list](const sql::Handle& handle) {
     sql::Table scores(handle, "ovt_evaluationScore", sql::kOvtEvaluationScore);
+    sql::KeyedRows scoresByPaper(scores, {{"testId"}, {"paperId"}});
     for (const rapidjson::Value& element : list->GetArray()) {
       ElementReader result(element);
       const int64_t testId = result.integer("testId");
@@ -31,9 +32,7 @@ bool GetPaperResultListRequest::savePaperResults() {
       const std::string reportContent = result.text("reportContent");
       const std::string createTime = result.text("createTime");
       if (!result.complete()) continue;
-      const std::string where =
-          " testId == " + std::to_string(testId) + " AND paperId == " + std::to_string(paperId);
-      WriteRow(scores, where, true, [&](sql::Record& row, bool /*inserting*/) {
+      WriteRow(scoresByPaper, {testId, paperId}, true, [&](sql::Record& row, bool /*inserting*/) {
         row.setInteger("testId", testId);
         row.setInteger("paperId", paperId);
         row.setDouble("evalScore", paperScore);

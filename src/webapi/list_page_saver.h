@@ -6,11 +6,14 @@
 
 #include <rapidjson/document.h>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "core/running_engine.h"
 #include "db/database.h"
+#include "db/keyed_rows.h"
 #include "db/record.h"
 #include "db/table.h"
 
@@ -29,7 +32,8 @@ bool SaveListPage(core::RunningEngine& engine, const char* clearTable,
 // none, a new row filled by set(row, true) is added; otherwise the first one is filled by
 // set(row, false) and written back, unless insertOnly, which leaves it as it is. set writes the
 // columns of an insert when its second argument is true and those of an update otherwise.
-// Throws sql::Exception as the table's statements do.
+// Throws sql::Exception as the table's statements do. Each call reads the whole table (no
+// column but _ID has an index): a page of elements uses the form below.
 template <typename Set>
 void WriteRow(sql::Table& table, const std::string& where, bool insertOnly, Set set) {
   table.open(where);
@@ -41,6 +45,28 @@ void WriteRow(sql::Table& table, const std::string& where, bool insertOnly, Set 
     sql::Record* row = table.getTopRecord();
     set(*row, false);
     table.updateRecord(row);
+  }
+}
+
+// The same for the where-text "c1 == v1 AND c2 == v2 ..." on the key columns of rows, with key
+// holding v1, v2...: the row is found among rows, read from the table once for the page, so a
+// page costs one pass over the table however many elements it has. The row to update is not
+// read: set(row, false) gets a row that holds only its _ID and writes the columns to update.
+// Everything the page writes to that table goes through rows.
+template <typename Set>
+void WriteRow(sql::KeyedRows& rows, const sql::KeyedRows::Key& key, bool insertOnly, Set set) {
+  sql::Table& table = rows.table();
+  const std::optional<int64_t> id = rows.find(key);
+  if (!id) {
+    sql::Record row(table.fields());
+    set(row, true);
+    table.addRecord(&row);
+    rows.inserted(table.lastInsertId(), row);
+  } else if (!insertOnly) {
+    sql::Record row = table.rowToUpdate(*id);
+    set(row, false);
+    table.updateRecord(&row);
+    rows.updated(*id, key, row);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -196,6 +197,111 @@ TEST_F(PagedSaverTest, ATestsPaperIsASecondRowBesideTheFreePaper) {
                      "x from ovt_evaluation order by testId"),
             "5:0:free:93;5:11:in test:92");
 }
+
+// Pages that update some stored rows and insert others, with keys repeated in the table and
+// within the page: an element updates the first row (lowest _ID) its key matches, rows
+// written earlier in the page included.
+class MixedPageTest;
+struct MixedPageCase {
+  std::string name;
+  std::string stored;  // SQL run on the user database first
+  std::function<bool(MixedPageTest&)> save;
+  std::string query;  // one column x, by _ID
+  std::string rows;
+};
+void PrintTo(const MixedPageCase& c, std::ostream* os) { *os << c.name; }
+
+class MixedPageTest : public PagedSaverTest, public ::testing::WithParamInterface<MixedPageCase> {
+ public:
+  template <typename Request>
+  static std::function<bool(MixedPageTest&)> Save(bool (Request::*save)(), std::string body) {
+    return [save, body](MixedPageTest& test) {
+      return (test.fetchPage<Request>(body).get()->*save)();
+    };
+  }
+};
+
+TEST_P(MixedPageTest, UpdatesTheFirstMatchingRowAndInsertsTheRest) {
+  execUser(GetParam().stored);
+  EXPECT_TRUE(GetParam().save(*this));
+  EXPECT_EQ(userRows(GetParam().query), GetParam().rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Savers, MixedPageTest,
+    ::testing::Values(
+        // Written last element first: of the two 9s the first listed is written last.
+        MixedPageCase{
+            "Tasks",
+            "insert into ovt_tasklist (_ID, taskId, ftime, etime, remark, isSubmit) values "
+            "(1, 7, 'f', 'e', 'old7', 1), (2, 7, 'f', 'e', 'dup7', 0), (3, 8, 'f', 'e', 'old8', 0)",
+            MixedPageTest::Save(&TaskListRequest::saveTaskList, R"({"result":true,"taskList":[
+              {"taskId":7,"ftime":"f1","etime":"e1","remark":"a","sendDat":"s"},
+              {"taskId":9,"ftime":"f1","etime":"e1","remark":"b","sendDat":"s"},
+              {"taskId":9,"ftime":"f1","etime":"e1","remark":"c","sendDat":"s"},
+              {"taskId":8,"ftime":"f1","etime":"e1","remark":"d","sendDat":"s"}]})"),
+            "select _ID || ':' || taskId || ':' || ftime || ':' || remark || ':' || isSubmit as x "
+            "from ovt_tasklist order by _ID",
+            "1:7:f1:a:1;2:7:f:dup7:0;3:8:f1:d:0;4:9:f1:b:0"},
+        // A free paper matches testId 0 or null, the first of them; one of a test does not.
+        MixedPageCase{
+            "FreePapers",
+            "insert into ovt_evaluation (_ID, paperId, unitType, paperName, testId) values "
+            "(1, 5, 91, 'n1', null), (2, 5, 91, 'n2', 0), (3, 6, 91, 'n3', 11)",
+            MixedPageTest::Save(&PaperListRequest::savePaperList, R"({"result":true,"paperList":[
+              {"paperId":5,"paperName":"p5a","gradeName":"g","zipFile":"z"},
+              {"paperId":6,"paperName":"p6a","gradeName":"g","zipFile":"z"},
+              {"paperId":6,"paperName":"p6b","gradeName":"g","zipFile":"z"},
+              {"paperId":5,"paperName":"p5b","gradeName":"g","zipFile":"z"}]})"),
+            "select _ID || ':' || paperId || ':' || ifnull(testId, 'null') || ':' || paperName as "
+            "x from ovt_evaluation order by _ID",
+            "1:5:0:p5b;2:5:0:n2;3:6:11:n3;4:6:0:p6b"},
+        MixedPageCase{
+            "PapersOfTests",
+            "insert into ovt_evaluation (_ID, paperId, unitType, paperName, testId) values "
+            "(1, 5, 91, 'n1', null), (2, 5, 91, 'n2', 11)",
+            MixedPageTest::Save(&TestListRequest::saveTestList, R"({"result":true,"taskList":[
+              {"testId":11,"ftime":"f","etime":"e","remark":"r","sendDat":"s","testLong":1,
+               "showResult":1,"paperList":[
+                 {"paperId":5,"paperName":"x","gradeName":"g","zipFile":"z"},
+                 {"paperId":5,"paperName":"y","gradeName":"g","zipFile":"z"}]},
+              {"testId":12,"ftime":"f","etime":"e","remark":"r","sendDat":"s","testLong":1,
+               "showResult":1,"paperList":[
+                 {"paperId":5,"paperName":"z","gradeName":"g","zipFile":"z"}]},
+              {"testId":11,"ftime":"f","etime":"e","remark":"again","sendDat":"s","testLong":2,
+               "showResult":1,"paperList":[]}]})"),
+            "select 'p' || _ID || ':' || paperId || ':' || ifnull(testId, 'null') || ':' || "
+            "paperName as x from ovt_evaluation union all select 't' || _ID || ':' || testId || "
+            "':' || remark || ':' || testLong from ovt_testTimeInfo",
+            "p1:5:null:n1;p2:5:11:y;p3:5:12:z;t1:11:again:2;t2:12:r:1"},
+        // Insert only: a stored or already written pair is left as it is.
+        MixedPageCase{
+            "PaperResults",
+            "insert into ovt_evaluationScore (_ID, testId, paperId, paperScore, evalScore, "
+            "evalTime) values (1, 1, 2, 0, 0, 'old')",
+            MixedPageTest::Save(&GetPaperResultListRequest::savePaperResults,
+                                R"({"result":true,"resultList":[
+              {"testId":1,"paperId":2,"paperScore":1,"partScore":"p","resultContent":"r",
+               "reportContent":"r","createTime":"new"},
+              {"testId":1,"paperId":3,"paperScore":1,"partScore":"p","resultContent":"r",
+               "reportContent":"r","createTime":"a"},
+              {"testId":1,"paperId":3,"paperScore":1,"partScore":"p","resultContent":"r",
+               "reportContent":"r","createTime":"b"},
+              {"testId":0,"paperId":3,"paperScore":1,"partScore":"p","resultContent":"r",
+               "reportContent":"r","createTime":"c"}]})"),
+            "select _ID || ':' || testId || ':' || paperId || ':' || evalTime as x from "
+            "ovt_evaluationScore order by _ID",
+            "1:1:2:old;2:1:3:a;3:0:3:c"},
+        MixedPageCase{
+            "Remarks",
+            "insert into ovt_taskremark (_ID, taskId, content) values (1, 7, 'old'), (2, 7, 'dup')",
+            MixedPageTest::Save(&TaskRemarkRequest::saveRemarkList, R"({"result":true,"remarkList":[
+              {"taskId":8,"content":"a","createTime":"c"},
+              {"taskId":7,"content":"b","createTime":"c"},
+              {"taskId":8,"content":"c","createTime":"c"}]})"),
+            "select _ID || ':' || taskId || ':' || content as x from ovt_taskremark order by _ID",
+            "1:7:b;2:7:dup;3:8:c"}),
+    testsupport::CaseName<MixedPageCase>);
 
 // A catalogue page that is refused leaves the table as it was, clearFirst or not.
 TEST_F(PagedSaverTest, ARefusedCatalogPageEmptiesNothing) {

@@ -19,7 +19,10 @@ bool PaperListRequest::savePaperList() {
   if (list == nullptr) return false;
   return SaveListPage(engine(), nullptr, [list](const sql::Handle& handle) {
     sql::Table papers(handle, "ovt_evaluation", sql::kOvtEvaluation);
-    for (const rapidjson::Value& element : list->GetArray()) WritePaperElement(papers, element, 0);
+    sql::KeyedRows paperRows = PaperRows(papers);
+    for (const rapidjson::Value& element : list->GetArray()) {
+      WritePaperElement(paperRows, element, 0);
+    }
   });
 }
 
@@ -30,7 +33,11 @@ int PaperUnitTypeOfGrade(const std::string& gradeName) {
   return 91;
 }
 
-bool WritePaperElement(sql::Table& papers, const rapidjson::Value& element, int64_t testId) {
+sql::KeyedRows PaperRows(sql::Table& papers) {
+  return sql::KeyedRows(papers, {{"testId", true}, {"paperId"}});
+}
+
+bool WritePaperElement(sql::KeyedRows& papers, const rapidjson::Value& element, int64_t testId) {
   ElementReader paper(element);
   const int64_t paperId = paper.integer("paperId");
   const std::string paperName = paper.text("paperName");
@@ -41,10 +48,8 @@ bool WritePaperElement(sql::Table& papers, const rapidjson::Value& element, int6
   const std::string content = paper.text("content", "");
   const bool isDel = paper.boolean("isDel", false);
 
-  const std::string where = (testId == 0 ? std::string(" (testId == 0 OR testId IS NULL)")
-                                         : " testId == " + std::to_string(testId)) +
-                            " AND paperId == " + std::to_string(paperId);
-  WriteRow(papers, where, false, [&](sql::Record& row, bool inserting) {
+  // testId 0 also matches a null testId (the rows of free papers).
+  WriteRow(papers, {testId, paperId}, false, [&](sql::Record& row, bool inserting) {
     if (inserting) row.setInteger("paperId", paperId);
     row.setInteger("unitType", unitType);
     row.setString("paperName", core::AnsiToUtf8(paperName));

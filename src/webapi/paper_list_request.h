@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/running_engine.h"
+#include "db/keyed_rows.h"
 #include "db/table.h"
 #include "webapi/gzip_api_request.h"
 #include "webapi/paged_list_request.h"
@@ -32,12 +33,16 @@ class PaperListRequest : public PagedListRequest<GzipApiRequest> {
 // included. Names compare exactly, in the ANSI code page.
 int PaperUnitTypeOfGrade(const std::string& gradeName);
 
-// Writes one paper element into papers (ovt_evaluation) with testId as its testId column,
+// The rows of papers (ovt_evaluation) by the key WritePaperElement matches them on: testId (a
+// null testId counting as 0) and paperId.
+sql::KeyedRows PaperRows(sql::Table& papers);
+
+// Writes one paper element into papers (PaperRows) with testId as its testId column,
 // matching the row of the same paperId and test: testId 0 matches the free papers (testId 0
 // or null). Reads "paperId", "paperName", "gradeName", "zipFile" (required), "unitType"
 // (default: PaperUnitTypeOfGrade), "content" (default empty) and "isDel" (default false);
 // texts are stored as UTF-8. Answers false, writing nothing, for an element that misses a
 // required member (the skip rule). Throws sql::Exception as the table's statements do.
-bool WritePaperElement(sql::Table& papers, const rapidjson::Value& element, int64_t testId);
+bool WritePaperElement(sql::KeyedRows& papers, const rapidjson::Value& element, int64_t testId);
 
 }  // namespace webapi

@@ -1,12 +1,12 @@
 #include "webapi/result_list_request.h"
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <utility>
 
 #include "core/text.h"
 #include "db/schema.h"
-#include "db/sql_text.h"
 #include "db/table.h"
 #include "db/text_constants.h"
 #include "webapi/element_reader.h"
@@ -52,6 +52,8 @@ bool ResultListRequest::saveResultList() {
   return SaveListPage(engine(), nullptr, [list](const sql::Handle& handle) {
     sql::Table results(handle, "ovt_resultlist", sql::kOvtResultList);
     sql::Table tasks(handle, "ovt_tasklist", sql::kOvtTaskList);
+    sql::KeyedRows resultsByUuid(results, {{"resultUuid"}});
+    sql::KeyedRows tasksById(tasks, {{"taskId"}});
     std::set<int64_t> tasksSeen;
     for (const rapidjson::Value& element : list->GetArray()) {
       ElementReader result(element);
@@ -69,34 +71,36 @@ bool ResultListRequest::saveResultList() {
       const std::string uuid = core::AnsiToUtf8(nullUuid ? std::string() : result.text("UUID"));
       if (!result.complete()) continue;
       bool inserted = false;
-      WriteRow(results, "resultUuid == " + sql::SqlTextLiteral(uuid), false,
-               [&](sql::Record& row, bool inserting) {
-                 inserted = inserting;
-                 if (inserting) {
-                   row.setString("resultUuid", uuid);
-                   row.setBool("isReady", true);
-                   row.setString("sendData", "");
-                 }
-                 row.setInteger("objId", objId);
-                 row.setInteger("unitId", unitId);
-                 row.setInteger("type", local.type);
-                 row.setInteger("actionType", local.actionType);
-                 row.setDouble("fraction", fraction);
-                 row.setString("taskTime", core::AnsiToUtf8(taskTime));
-                 row.setBool("isLocalOnly", false);
-                 row.setInteger("state", 0);
-                 row.setInteger("fileNo", 0);
-                 row.setInteger("isUploaded", 1);
-                 row.setInteger("isUploadedWav", 0);
-               });
+      WriteRow(resultsByUuid, {uuid}, false, [&](sql::Record& row, bool inserting) {
+        inserted = inserting;
+        if (inserting) {
+          row.setString("resultUuid", uuid);
+          row.setBool("isReady", true);
+          row.setString("sendData", "");
+        }
+        row.setInteger("objId", objId);
+        row.setInteger("unitId", unitId);
+        row.setInteger("type", local.type);
+        row.setInteger("actionType", local.actionType);
+        row.setDouble("fraction", fraction);
+        row.setString("taskTime", core::AnsiToUtf8(taskTime));
+        row.setBool("isLocalOnly", false);
+        row.setInteger("state", 0);
+        row.setInteger("fileNo", 0);
+        row.setInteger("isUploaded", 1);
+        row.setInteger("isUploadedWav", 0);
+      });
       // A result the server already had on an existing row says nothing new about its task.
       if (!inserted || objId <= 0 || !tasksSeen.insert(objId).second) continue;
-      tasks.open("taskId == " + std::to_string(objId));
+      const std::optional<int64_t> taskRow = tasksById.find({objId});
+      if (!taskRow) continue;
+      tasks.openRow(*taskRow);
       sql::Record* task = tasks.getTopRecord();
       const sql::Value* submitted = task == nullptr ? nullptr : task->getValue("isSubmit");
       if (task != nullptr && (submitted == nullptr || !submitted->asBool())) {
         task->setBool("isSubmit", true);
         tasks.updateRecord(task);
+        tasksById.updated(*taskRow, {objId}, *task);
       }
     }
   });

@@ -20,6 +20,7 @@ bool TaskListRequest::saveTaskList() {
   if (list == nullptr) return false;
   return SaveListPage(engine(), nullptr, [list](const sql::Handle& handle) {
     sql::Table tasks(handle, "ovt_tasklist", sql::kOvtTaskList);
+    sql::KeyedRows tasksById(tasks, {{"taskId"}});
     // Last to first: of a task listed twice, the element that comes first is written last.
     for (rapidjson::SizeType i = list->Size(); i-- > 0;) {
       ElementReader task((*list)[i]);
@@ -31,18 +32,17 @@ bool TaskListRequest::saveTaskList() {
       if (!task.complete()) continue;
       const rapidjson::Value* units = task.optionalArray("unitList");
       const std::string unitList = units != nullptr ? CompactJsonUtf8(*units) : std::string();
-      WriteRow(tasks, "taskId == " + std::to_string(taskId), false,
-               [&](sql::Record& row, bool inserting) {
-                 if (inserting) {
-                   row.setInteger("taskId", taskId);
-                   row.setBool("isSubmit", false);
-                 }
-                 row.setString("ftime", core::AnsiToUtf8(ftime));
-                 row.setString("etime", core::AnsiToUtf8(etime));
-                 row.setString("remark", core::AnsiToUtf8(remark));
-                 row.setString("sendDat", core::AnsiToUtf8(sendDat));
-                 row.setString("unitList", unitList);
-               });
+      WriteRow(tasksById, {taskId}, false, [&](sql::Record& row, bool inserting) {
+        if (inserting) {
+          row.setInteger("taskId", taskId);
+          row.setBool("isSubmit", false);
+        }
+        row.setString("ftime", core::AnsiToUtf8(ftime));
+        row.setString("etime", core::AnsiToUtf8(etime));
+        row.setString("remark", core::AnsiToUtf8(remark));
+        row.setString("sendDat", core::AnsiToUtf8(sendDat));
+        row.setString("unitList", unitList);
+      });
     }
   });
 }

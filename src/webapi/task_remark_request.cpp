@@ -20,18 +20,18 @@ bool TaskRemarkRequest::saveRemarkList() {
   if (list == nullptr) return false;
   return SaveListPage(engine(), nullptr, [list](const sql::Handle& handle) {
     sql::Table remarks(handle, "ovt_taskremark", sql::kOvtTaskRemark);
+    sql::KeyedRows remarksByTask(remarks, {{"taskId"}});
     for (const rapidjson::Value& element : list->GetArray()) {
       ElementReader remark(element);
       const int64_t taskId = remark.integer("taskId");
       const std::string content = remark.text("content");
       const std::string createTime = remark.text("createTime");
       if (!remark.complete()) continue;
-      WriteRow(remarks, "taskId == " + std::to_string(taskId), false,
-               [&](sql::Record& row, bool inserting) {
-                 if (inserting) row.setInteger("taskId", taskId);
-                 row.setString("content", core::AnsiToUtf8(content));
-                 row.setString("createTime", core::AnsiToUtf8(createTime));
-               });
+      WriteRow(remarksByTask, {taskId}, false, [&](sql::Record& row, bool inserting) {
+        if (inserting) row.setInteger("taskId", taskId);
+        row.setString("content", core::AnsiToUtf8(content));
+        row.setString("createTime", core::AnsiToUtf8(createTime));
+      });
     }
   });
 }

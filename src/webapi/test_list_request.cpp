@@ -22,6 +22,8 @@ bool TestListRequest::saveTestList() {
   return SaveListPage(engine(), nullptr, [list](const sql::Handle& handle) {
     sql::Table tests(handle, "ovt_testTimeInfo", sql::kOvtTestTimeInfo);
     sql::Table papers(handle, "ovt_evaluation", sql::kOvtEvaluation);
+    sql::KeyedRows testsById(tests, {{"testId"}});
+    sql::KeyedRows paperRows = PaperRows(papers);
     for (const rapidjson::Value& element : list->GetArray()) {
       ElementReader test(element);
       const int64_t testId = test.integer("testId");
@@ -34,20 +36,19 @@ bool TestListRequest::saveTestList() {
       const rapidjson::Value& paperList = test.array("paperList");
       if (!test.complete()) continue;
       const int64_t testType = test.integer("testType", 0);
-      WriteRow(tests, " testId == " + std::to_string(testId), false,
-               [&](sql::Record& row, bool inserting) {
-                 if (inserting) row.setInteger("testId", testId);
-                 row.setString("ftime", core::AnsiToUtf8(ftime));
-                 row.setString("etime", core::AnsiToUtf8(etime));
-                 row.setString("remark", core::AnsiToUtf8(remark));
-                 row.setString("sendDat", core::AnsiToUtf8(sendDat));
-                 row.setInteger("testLong", testLong);
-                 row.setBool("isDel", false);
-                 row.setInteger("testType", testType);
-                 row.setInteger("showResult", showResult);
-               });
+      WriteRow(testsById, {testId}, false, [&](sql::Record& row, bool inserting) {
+        if (inserting) row.setInteger("testId", testId);
+        row.setString("ftime", core::AnsiToUtf8(ftime));
+        row.setString("etime", core::AnsiToUtf8(etime));
+        row.setString("remark", core::AnsiToUtf8(remark));
+        row.setString("sendDat", core::AnsiToUtf8(sendDat));
+        row.setInteger("testLong", testLong);
+        row.setBool("isDel", false);
+        row.setInteger("testType", testType);
+        row.setInteger("showResult", showResult);
+      });
       for (const rapidjson::Value& paper : paperList.GetArray()) {
-        WritePaperElement(papers, paper, testId);
+        WritePaperElement(paperRows, paper, testId);
       }
     }
   });

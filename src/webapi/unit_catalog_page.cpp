@@ -15,6 +15,7 @@ bool SaveUnitCatalogPage(core::RunningEngine& engine, const rapidjson::Value* li
   if (list == nullptr) return false;
   return SaveListPage(engine, clearFirst ? table : nullptr, [&](const sql::Handle& handle) {
     sql::Table units(handle, table, definition);
+    sql::KeyedRows unitsById(units, {{"unitId"}});
     for (const rapidjson::Value& element : list->GetArray()) {
       ElementReader unit(element);
       const int64_t unitId = unit.integer("unitId");
@@ -26,17 +27,16 @@ bool SaveUnitCatalogPage(core::RunningEngine& engine, const rapidjson::Value* li
       const std::string zipFile = unit.text("zipFile");
       if (!unit.complete()) continue;
       const bool isDel = unit.boolean("isDel", false);
-      WriteRow(units, "unitId == " + std::to_string(unitId), false,
-               [&](sql::Record& row, bool inserting) {
-                 if (inserting) row.setInteger("unitId", unitId);
-                 row.setInteger("unitType", unitType);
-                 row.setString("unitName", core::AnsiToUtf8(unitName));
-                 row.setString("picurl", core::AnsiToUtf8(picurl));
-                 row.setString("content", core::AnsiToUtf8(content));
-                 row.setString("gradeName", core::AnsiToUtf8(gradeName));
-                 row.setString("zipFile", core::AnsiToUtf8(zipFile));
-                 row.setBool("isDel", isDel);
-               });
+      WriteRow(unitsById, {unitId}, false, [&](sql::Record& row, bool inserting) {
+        if (inserting) row.setInteger("unitId", unitId);
+        row.setInteger("unitType", unitType);
+        row.setString("unitName", core::AnsiToUtf8(unitName));
+        row.setString("picurl", core::AnsiToUtf8(picurl));
+        row.setString("content", core::AnsiToUtf8(content));
+        row.setString("gradeName", core::AnsiToUtf8(gradeName));
+        row.setString("zipFile", core::AnsiToUtf8(zipFile));
+        row.setBool("isDel", isDel);
+      });
     }
   });
 }

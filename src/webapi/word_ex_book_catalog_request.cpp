@@ -68,17 +68,17 @@ bool WordExBookCatalogRequest::saveBookCatalog(bool clearFirst) {
       sql::Transaction transaction;
       transaction.begin(handle);
       sql::Table catalog(handle, "ovt_wordExBookCatalog", sql::kOvtWordExBookCatalog);
+      sql::KeyedRows catalogById(catalog, {{"bookId"}});
       if (clearFirst) catalog.truncate();
       for (const pugi::xml_node& book : xml.children("book")) {
         const int bookId = XmlInt(book, "bookId");
         const std::string bookName = core::AnsiToUtf8(XmlText(book, "bookName"));
         const std::string lessonList = WordExLessonListJson(book);
-        WriteRow(catalog, "bookId == " + std::to_string(bookId), false,
-                 [&](sql::Record& row, bool /*inserting*/) {
-                   row.setInteger("bookId", bookId);
-                   row.setString("bookName", bookName);
-                   row.setString("lessonList", lessonList);
-                 });
+        WriteRow(catalogById, {bookId}, false, [&](sql::Record& row, bool /*inserting*/) {
+          row.setInteger("bookId", bookId);
+          row.setString("bookName", bookName);
+          row.setString("lessonList", lessonList);
+        });
       }
       if (!transaction.commit(handle)) return false;
     }

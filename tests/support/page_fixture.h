@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,22 @@ inline std::string ProbeTemplate(const std::vector<std::string>& variables,
     text += "}</TMPL_LOOP>";
   }
   return text;
+}
+
+// The variables a probe of plain variables printed, by name: what follows ProbeHeading, read as
+// "V=[value]\n" pieces, a value ending at the first "]\n". An unset variable has no entry.
+inline std::map<std::string, std::string> ProbeValues(const std::string& output) {
+  std::map<std::string, std::string> values;
+  size_t at = output.find('\n');
+  at = at == std::string::npos ? output.size() : at + 1;
+  while (at < output.size()) {
+    const size_t open = output.find("=[", at);
+    const size_t close = open == std::string::npos ? open : output.find("]\n", open + 2);
+    if (close == std::string::npos) break;
+    values[output.substr(at, open - at)] = output.substr(open + 2, close - open - 2);
+    at = close + 2;
+  }
+  return values;
 }
 
 class PageFixture : public ::testing::Test {

@@ -47,18 +47,6 @@ class RightQytkHistoryDetailPage : public PlaceholderPage {
   using PlaceholderPage::PlaceholderPage;
 };
 
-// Waiting for the rendering of the scheduled-test paper page.
-class PopQytkLevel2Page : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-
-// Waiting for the rendering of the scheduled-test result page.
-class RightQytkListDetailPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-
 // Waiting for the rendering of the scheduled-test testing pages; the testing page also waits for
 // the repair of the scheduled test's folder that its constructor makes.
 class RightQytkTestingPage : public PlaceholderPage {

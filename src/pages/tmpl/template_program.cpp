@@ -1,8 +1,11 @@
 #include "pages/tmpl/template_program.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cassert>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -81,17 +84,60 @@ LoopVariable FindLoopVariable(std::string_view name) {
   return static_cast<LoopVariable>(it - std::begin(kLoopVariables));
 }
 
+const TagKind& IncludeKind() {
+  static const TagKind& include = *FindKind("TMPL_INCLUDE");
+  return include;
+}
+
+void UpperAsciiInPlace(std::string* text) {
+  for (char& c : *text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+}
+
+bool IsTokenEnd(char c) { return c == '>' || c == '=' || c == '\'' || c == '"' || c == ' '; }
+
+// Upper-cased tokens go into two buffers in turn: the previous token may stand in the other.
+class TokenBuffers {
+ public:
+  std::string_view upper(std::string_view token) {
+    bool lower = false;
+    for (char c : token) lower = lower || (c >= 'a' && c <= 'z');
+    if (!lower) return token;
+    std::string& buffer = buffers_[next_];
+    next_ ^= 1;
+    buffer.assign(token);
+    UpperAsciiInPlace(&buffer);
+    return buffer;
+  }
+
+ private:
+  std::string buffers_[2];
+  int next_ = 0;
+};
+
 // Reads the words of one tag text, "<" to ">". Throws std::runtime_error or
 // std::out_of_range whose message becomes the detail of a "Malformed tag" error.
 Tag ReadTag(std::string_view raw) {
   // Tabs and line breaks vanish rather than separate, so words split by them run together.
-  std::string text;
-  text.reserve(raw.size());
+  std::string joined;
+  std::string_view text = raw;
   for (char c : raw) {
-    if (c != '\t' && c != '\r' && c != '\n') text += c;
+    if (c == '\t' || c == '\r' || c == '\n') {
+      joined.reserve(raw.size());
+      for (char k : raw) {
+        if (k != '\t' && k != '\r' && k != '\n') joined += k;
+      }
+      text = joined;
+      break;
+    }
   }
 
-  std::string word, previous, name, escape;
+  // The current word is always a known tag name or none.
+  const TagKind* word = nullptr;
+  TokenBuffers buffers;
+  std::string_view previous;
+  std::string name, escape;
   bool hasEscape = false;
   bool closing = false;
   const std::size_t end = text.size() - 1;  // the final ">"
@@ -108,10 +154,11 @@ Tag ReadTag(std::string_view raw) {
       ++i;
       continue;
     }
-    std::string token;
     std::size_t stop;
+    std::string_view token;
     if (IsAsciiLetter(c) || c == '_') {
-      stop = text.find_first_of(">='\" ", i);  // the final ">" always stops it
+      stop = i;
+      while (!IsTokenEnd(text[stop])) ++stop;  // the final ">" always stops it
       token = text.substr(i, stop - i);
     } else if (c == '"' || c == '\'') {
       stop = text.find(c, i + 1);
@@ -122,40 +169,42 @@ Tag ReadTag(std::string_view raw) {
     }
     const std::size_t kept = token.find_last_not_of(' ');
     if (kept == kNone) throw std::out_of_range("Empty value in tag");
-    token.erase(kept + 1);
+    token = token.substr(0, kept + 1);
     // An include's file name keeps its case.
-    if (word != "TMPL_INCLUDE") token = UpperAscii(std::move(token));
+    if (word != &IncludeKind()) token = buffers.upper(token);
 
     // The rules apply in this order and later ones may overrule earlier ones.
-    if (FindKind(token) != nullptr) word = token;
-    if (FindKind(previous) != nullptr) {
-      word = previous;
-      if (!IsAttributeWord(token)) name = token;
+    if (const TagKind* kind = FindKind(token)) word = kind;
+    if (const TagKind* kind = FindKind(previous)) {
+      word = kind;
+      if (!IsAttributeWord(token)) name.assign(token);
     }
     if (previous == "ESCAPE" || previous == "ESC") {
-      escape = token;
+      escape.assign(token);
       hasEscape = true;
     }
-    if (previous == "NAME") name = token;
+    if (previous == "NAME") name.assign(token);
     if (previous == "/") {
-      if (FindKind(token) == nullptr) throw std::runtime_error("Improper tag termination");
-      word = token;
+      word = FindKind(token);
+      if (word == nullptr) throw std::runtime_error("Improper tag termination");
       break;
     }
     previous = token;
     i = stop + 1;
   }
-  if (name.empty() && previous != "/" && word != "TMPL_ELSE") name = previous;
+  if (name.empty() && previous != "/" && (word == nullptr || word->tagName != "TMPL_ELSE")) {
+    name.assign(previous);
+  }
 
   Tag tag;
-  if (const TagKind* kind = FindKind(word)) {
-    tag.group = kind->group;
-    tag.word = kind->word;
-    tag.opens = kind->opens;
+  if (word != nullptr) {
+    tag.group = word->group;
+    tag.word = word->word;
+    tag.opens = word->opens;
   }
   tag.name = std::move(name);
   tag.closing = closing;
-  tag.nameless = !closing && !word.empty() && tag.name.empty();
+  tag.nameless = !closing && word != nullptr && tag.name.empty();
   if (hasEscape) {
     if (escape == "JS" || escape == "JAVASCRIPT") {
       tag.escape = kEscapeJs;
@@ -171,153 +220,156 @@ Tag ReadTag(std::string_view raw) {
 }
 
 // Every CR and every LF ends a line, so CR LF ends two. Lines count from 1; an offset on a
-// line break or after the last one has line 0.
-class LineTable {
- public:
-  explicit LineTable(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '\r' || text[i] == '\n') breaks_.push_back(i);
-    }
+// line break or after the last one has line 0. Counted only when an error needs it.
+int LineOf(std::string_view text, std::size_t offset) {
+  if (offset >= text.size() || text[offset] == '\r' || text[offset] == '\n') return 0;
+  if (text.find_first_of("\r\n", offset) == kNone) return 0;
+  int line = 1;
+  for (std::size_t i = 0; i < offset; ++i) {
+    if (text[i] == '\r' || text[i] == '\n') ++line;
   }
+  return line;
+}
 
-  int lineOf(std::size_t offset) const {
-    auto it = std::lower_bound(breaks_.begin(), breaks_.end(), offset);
-    if (offset == kNone || it == breaks_.end() || *it == offset) return 0;
-    return static_cast<int>(it - breaks_.begin()) + 1;
-  }
+[[noreturn]] void Fail(const char* message, const std::string& text, std::size_t offset,
+                       const std::string& fileName, const std::string& detail) {
+  throw syntax_ex(message, fileName, LineOf(text, offset), detail);
+}
 
- private:
-  std::vector<std::size_t> breaks_;
-};
-
-// Finds "TMPL_" in any letter case from `from`; kNone when there is none.
-std::size_t FindPrefix(const std::string& text, std::size_t from) {
-  const std::size_t n = text.size();
-  for (std::size_t i = from; i + kPrefix.size() <= n; ++i) {
-    if ((text[i] & 0xDF) != 'T') continue;
-    if ((text[i + 1] & 0xDF) == 'M' && (text[i + 2] & 0xDF) == 'P' && (text[i + 3] & 0xDF) == 'L' &&
-        text[i + 4] == '_') {
-      return i;
+// Finds "TMPL_" in any letter case from `from`; kNone when there is none. The "_" is far
+// rarer in pages than the letters, so the search runs from one "_" to the next.
+std::size_t FindPrefix(std::string_view text, std::size_t from) {
+  std::size_t at = from + kPrefix.size() - 1;
+  while (at < text.size()) {
+    const void* underscore = std::memchr(text.data() + at, '_', text.size() - at);
+    if (underscore == nullptr) return kNone;
+    at = static_cast<std::size_t>(static_cast<const char*>(underscore) - text.data());
+    if ((text[at - 4] & 0xDF) == 'T' && (text[at - 3] & 0xDF) == 'M' &&
+        (text[at - 2] & 0xDF) == 'P' && (text[at - 1] & 0xDF) == 'L') {
+      return at - 4;
     }
+    ++at;
   }
   return kNone;
 }
 
-// The tags and blocks of one text, checked as far as they can be before includes expand.
-class ParsedText {
- public:
-  ParsedText(const std::string& text, const std::string& fileName)
-      : fileName_(fileName), lines_(text) {
-    scan(text);
-    buildBlocks();
-  }
-
-  const std::vector<Tag>& tags() const { return tags_; }
-  const std::vector<Block>& blocks() const { return blocks_; }
-
-  // Every tag must begin, divide or end a block; the first that does not is reported.
-  void checkMatched() const {
-    std::vector<bool> matched(tags_.size(), false);
-    for (const Block& block : blocks_) {
-      for (std::size_t index : {block.begin, block.elseTag, block.end}) {
-        if (index != kNone) matched[index] = true;
-      }
-    }
-    for (std::size_t i = 0; i < tags_.size(); ++i) {
-      if (!matched[i]) {
-        fail("Unmatched tag", tags_[i].first, "Unmatched '" + std::string(tags_[i].word) + "' tag");
-      }
+// The first tag of text at or after `from` into *tag; false when there is none. Only a "<"
+// after `from` (the end of the previous tag) counts: one inside or before that tag would make
+// two tags overlap and render into each other.
+bool NextTag(const std::string& text, std::size_t from, const std::string& fileName, Tag* tag) {
+  const std::size_t prefix = FindPrefix(text, from);
+  if (prefix == kNone) return false;
+  std::size_t open = kNone;
+  for (std::size_t i = prefix; i > from; --i) {
+    if (text[i - 1] == '<') {
+      open = i - 1;
+      break;
     }
   }
-
- private:
-  [[noreturn]] void fail(const char* message, std::size_t offset, const std::string& detail) const {
-    throw syntax_ex(message, fileName_, lines_.lineOf(offset), detail);
+  if (open == kNone)
+    Fail("Malformed tag", text, prefix, fileName, "Could not locate opening bracket");
+  const std::size_t close = text.find('>', prefix);
+  if (close == kNone)
+    Fail("Malformed tag", text, prefix, fileName, "Could not locate closing bracket");
+  try {
+    *tag = ReadTag(std::string_view(text).substr(open, close - open + 1));
+  } catch (const std::runtime_error& e) {
+    Fail("Malformed tag", text, open, fileName, e.what());
+  } catch (const std::logic_error& e) {
+    Fail("Malformed tag", text, open, fileName, e.what());
   }
+  tag->first = open;
+  tag->last = close;
+  return true;
+}
 
-  void scan(const std::string& text) {
-    std::size_t from = 0;
-    for (std::size_t prefix = FindPrefix(text, 0); prefix != kNone;
-         prefix = FindPrefix(text, from)) {
-      // Only a "<" after the previous tag counts: one inside or before it would make two
-      // tags overlap and render into each other.
-      std::size_t open = kNone;
-      for (std::size_t i = prefix; i > from; --i) {
-        if (text[i - 1] == '<') {
-          open = i - 1;
-          break;
+// Every tag of text, by first offset.
+std::vector<Tag> ScanTags(const std::string& text, const std::string& fileName) {
+  std::vector<Tag> tags;
+  Tag tag;
+  for (std::size_t from = 0; NextTag(text, from, fileName, &tag); from = tag.last + 1) {
+    tags.push_back(std::move(tag));
+  }
+  return tags;
+}
+
+// Pairs the tags into blocks, in the order of their opening tags.
+std::vector<Block> BuildBlocks(const std::vector<Tag>& tags, const std::string& text,
+                               const std::string& fileName) {
+  std::vector<Block> blocks;
+  for (std::size_t i = 0; i < tags.size(); ++i) {
+    const Tag& tag = tags[i];
+    if (tag.name.empty()) continue;
+    Block block;
+    block.opener = i;
+    if (tag.group == kVarGroup || tag.group == kIncludeGroup) {
+      block.begin = i;
+      blocks.push_back(block);
+      continue;
+    }
+    if (tag.opens) block.begin = i;
+    int depth = 0;
+    for (std::size_t k = i + 1; k < tags.size() && block.end == kNone; ++k) {
+      const Tag& other = tags[k];
+      if (other.group == kVarGroup) continue;
+      if (!other.name.empty()) {
+        ++depth;
+      } else if (other.closing && depth > 0) {
+        --depth;
+      } else if (other.nameless) {
+        if (depth == 0) block.elseTag = k;
+      } else if (other.closing) {
+        if (other.group != tag.group) {
+          Fail("Block not properly terminated", text, tag.first, fileName,
+               "'" + tag.name + "' not terminated properly");
         }
+        block.end = k;
       }
-      if (open == kNone) fail("Malformed tag", prefix, "Could not locate opening bracket");
-      const std::size_t close = text.find('>', prefix);
-      if (close == kNone) fail("Malformed tag", prefix, "Could not locate closing bracket");
-      Tag tag;
-      try {
-        tag = ReadTag(std::string_view(text).substr(open, close - open + 1));
-      } catch (const std::runtime_error& e) {
-        fail("Malformed tag", open, e.what());
-      } catch (const std::logic_error& e) {
-        fail("Malformed tag", open, e.what());
-      }
-      tag.first = open;
-      tag.last = close;
-      tags_.push_back(std::move(tag));
-      from = close + 1;
+    }
+    if (block.end == kNone) {
+      const std::size_t at = block.begin == kNone ? kNone : tags[block.begin].first;
+      Fail("Block not terminated", text, at, fileName, "'" + tag.name + "' not terminated");
+    }
+    blocks.push_back(block);
+  }
+  return blocks;
+}
+
+// Every tag must begin, divide or end a block; the first that does not is reported.
+void CheckMatched(const std::vector<Tag>& tags, const std::vector<Block>& blocks,
+                  const std::string& text, const std::string& fileName) {
+  std::vector<bool> matched(tags.size(), false);
+  for (const Block& block : blocks) {
+    for (std::size_t index : {block.begin, block.elseTag, block.end}) {
+      if (index != kNone) matched[index] = true;
     }
   }
-
-  void buildBlocks() {
-    for (std::size_t i = 0; i < tags_.size(); ++i) {
-      const Tag& tag = tags_[i];
-      if (tag.name.empty()) continue;
-      Block block;
-      block.opener = i;
-      if (tag.group == kVarGroup || tag.group == kIncludeGroup) {
-        block.begin = i;
-        blocks_.push_back(block);
-        continue;
-      }
-      if (tag.opens) block.begin = i;
-      int depth = 0;
-      for (std::size_t k = i + 1; k < tags_.size() && block.end == kNone; ++k) {
-        const Tag& other = tags_[k];
-        if (other.group == kVarGroup) continue;
-        if (!other.name.empty()) {
-          ++depth;
-        } else if (other.closing && depth > 0) {
-          --depth;
-        } else if (other.nameless) {
-          if (depth == 0) block.elseTag = k;
-        } else if (other.closing) {
-          if (other.group != tag.group) {
-            fail("Block not properly terminated", tag.first,
-                 "'" + tag.name + "' not terminated properly");
-          }
-          block.end = k;
-        }
-      }
-      if (block.end == kNone) {
-        const std::size_t at = block.begin == kNone ? kNone : tags_[block.begin].first;
-        fail("Block not terminated", at, "'" + tag.name + "' not terminated");
-      }
-      blocks_.push_back(block);
+  for (std::size_t i = 0; i < tags.size(); ++i) {
+    if (!matched[i]) {
+      Fail("Unmatched tag", text, tags[i].first, fileName,
+           "Unmatched '" + std::string(tags[i].word) + "' tag");
     }
   }
-
-  const std::string& fileName_;
-  LineTable lines_;
-  std::vector<Tag> tags_;      // by first offset
-  std::vector<Block> blocks_;  // by opening tag
-};
+}
 
 // Reads a whole file byte for byte; false when it cannot be opened or read.
 bool ReadFile(const std::string& path, std::string* bytes) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return false;
-  bytes->clear();
-  char buffer[65536];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes->append(buffer, got);
+  // Sized by the file, one byte more to see its end, so that it is read in one call.
+  struct stat info;
+  std::size_t room = 65536;
+  if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode)) {
+    room = static_cast<std::size_t>(info.st_size) + 1;
+  }
+  bytes->resize(room);
+  std::size_t size = 0;
+  for (;;) {
+    size += std::fread(&(*bytes)[size], 1, bytes->size() - size, file);
+    if (size < bytes->size()) break;
+    bytes->resize(bytes->size() * 2);  // the file grew while it was read
+  }
+  bytes->resize(size);
   const bool failed = std::ferror(file) != 0;  // a folder opens but does not read
   std::fclose(file);
   return !failed;
@@ -341,19 +393,99 @@ std::string IncludePath(const std::string& templateFile, const std::string& name
   return templateFile.substr(0, slash + 1) + name;
 }
 
+// Replaces each include tag of *text (tags[includes[k]]) by its file's text, and *tags by the
+// tags of the new text: exactly the tags a scan of the whole new text finds, with only the
+// included texts scanned. The stretches between them are the old text, whose old tags stand;
+// the scan goes on past an included text until it finds one of those old tags, from which on
+// the tags of the stretch are the old ones moved by the change in length before them.
+void ExpandIncludes(std::string* text, std::vector<Tag>* tags,
+                    const std::vector<std::size_t>& includes, const std::string& fileName) {
+  std::vector<Tag>& old = *tags;  // moved from once copied; their offsets stay
+  std::vector<std::string> bodies(includes.size());
+  std::size_t grown = text->size();
+  for (std::size_t k = 0; k < includes.size(); ++k) {
+    const Tag& include = old[includes[k]];
+    if (!ReadFile(IncludePath(fileName, include.name), &bodies[k])) {
+      throw runtime_ex("Could not open file for reading", fileName);
+    }
+    CrLfToLf(&bodies[k]);
+    grown += bodies[k].size();
+  }
+
+  // Stretch k of the old text follows include k - 1 (stretch 0 begins the text) and moves by
+  // shift[k]; it begins at begins[k] in the new text.
+  std::string expanded;
+  expanded.reserve(grown);
+  std::vector<std::ptrdiff_t> shift(includes.size() + 1, 0);
+  std::vector<std::size_t> begins(includes.size() + 1, 0);
+  std::size_t copied = 0;
+  for (std::size_t k = 0; k < includes.size(); ++k) {
+    const Tag& include = old[includes[k]];
+    expanded.append(*text, copied, include.first - copied);
+    expanded += bodies[k];
+    copied = include.last + 1;
+    begins[k + 1] = expanded.size();
+    shift[k + 1] =
+        static_cast<std::ptrdiff_t>(expanded.size()) - static_cast<std::ptrdiff_t>(copied);
+  }
+  expanded.append(*text, copied, kNone);
+
+  // The old tags of stretch k: [firstOld[k], endOld[k]).
+  auto firstOld = [&](std::size_t k) { return k == 0 ? 0 : includes[k - 1] + 1; };
+  auto endOld = [&](std::size_t k) { return k < includes.size() ? includes[k] : old.size(); };
+  auto moved = [&](std::size_t offset, std::size_t k) {
+    return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(offset) + shift[k]);
+  };
+  std::vector<Tag> fresh;
+  fresh.reserve(old.size());
+  auto take = [&](std::size_t j, std::size_t k) {
+    fresh.push_back(std::move(old[j]));
+    fresh.back().first = moved(fresh.back().first, k);
+    fresh.back().last = moved(fresh.back().last, k);
+  };
+
+  for (std::size_t j = 0; j < endOld(0); ++j) take(j, 0);
+  std::size_t from = fresh.empty() ? 0 : fresh.back().last + 1;
+  Tag tag;
+  while (NextTag(expanded, from, fileName, &tag)) {
+    // The stretch the tag begins in, if it begins in one after an included text.
+    const std::size_t k = static_cast<std::size_t>(
+        std::upper_bound(begins.begin() + 1, begins.end(), tag.first) - begins.begin() - 1);
+    const std::size_t stretchEnd =
+        k < includes.size() ? moved(old[includes[k]].first, k) : expanded.size();
+    if (k > 0 && tag.first < stretchEnd) {
+      auto same = std::lower_bound(
+          old.begin() + firstOld(k), old.begin() + endOld(k), tag.first,
+          [&](const Tag& t, std::size_t first) { return moved(t.first, k) < first; });
+      if (same != old.begin() + endOld(k) && moved(same->first, k) == tag.first &&
+          moved(same->last, k) == tag.last) {
+        for (auto j = static_cast<std::size_t>(same - old.begin()); j < endOld(k); ++j) take(j, k);
+        from = fresh.back().last + 1;
+        continue;
+      }
+    }
+    from = tag.last + 1;
+    fresh.push_back(std::move(tag));
+  }
+  *text = std::move(expanded);
+  *tags = std::move(fresh);
+}
+
 // Turns the checked tags into nodes. Blocks nest properly once every tag is matched, so a
 // stack of open blocks is enough.
-std::vector<Node> Compile(const std::string& text, const ParsedText& parsed) {
+std::vector<Node> Compile(const std::string& text, const std::vector<Tag>& tags,
+                          const std::vector<Block>& blocks) {
   enum class Role { kUnmatched, kBegin, kElse, kEnd };
-  const std::vector<Tag>& tags = parsed.tags();
   std::vector<Role> roles(tags.size(), Role::kUnmatched);
-  for (const Block& block : parsed.blocks()) {
+  for (const Block& block : blocks) {
     if (block.begin != kNone) roles[block.begin] = Role::kBegin;
     if (block.elseTag != kNone) roles[block.elseTag] = Role::kElse;
     if (block.end != kNone) roles[block.end] = Role::kEnd;
   }
 
+  // At most a text before each tag and after the last, and a node for each tag.
   std::vector<Node> nodes;
+  nodes.reserve(2 * tags.size() + 1);
   std::vector<std::size_t> open;
   std::size_t mergeFrom = 0;  // a text node before this index lies across a block edge
   auto addText = [&](std::size_t begin, std::size_t end) {
@@ -433,43 +565,28 @@ Program LoadProgram(const std::string& fileName) {
     throw runtime_ex("Could not open template file", fileName);
   }
   // Each pass expands the includes found in the text so far, so included files may include
-  // others; tags are scanned afresh so that lines and errors refer to the expanded text.
+  // others. Blocks are paired afresh on each pass, so that lines and errors refer to the text
+  // of that pass, but the text is scanned for tags only once: after the first scan only the
+  // included texts are.
+  std::vector<Tag> tags = ScanTags(program.text, fileName);
   for (int depth = 0;; ++depth) {
-    ParsedText parsed(program.text, fileName);
-    std::vector<const Tag*> includes;
-    for (const Block& block : parsed.blocks()) {
-      const Tag& tag = parsed.tags()[block.opener];
-      if (tag.group == kIncludeGroup) includes.push_back(&tag);
+    const std::vector<Block> blocks = BuildBlocks(tags, program.text, fileName);
+    std::vector<std::size_t> includes;
+    for (const Block& block : blocks) {
+      if (tags[block.opener].group == kIncludeGroup) includes.push_back(block.opener);
     }
     if (includes.empty()) {
-      parsed.checkMatched();
-      program.nodes = Compile(program.text, parsed);
+      CheckMatched(tags, blocks, program.text, fileName);
+      program.nodes = Compile(program.text, tags, blocks);
       return program;
     }
     if (depth == kMaxIncludeDepth) throw runtime_ex("Includes nested too deeply", fileName);
-
-    std::string expanded;
-    expanded.reserve(program.text.size());
-    std::size_t copied = 0;
-    for (const Tag* tag : includes) {
-      std::string body;
-      if (!ReadFile(IncludePath(fileName, tag->name), &body)) {
-        throw runtime_ex("Could not open file for reading", fileName);
-      }
-      CrLfToLf(&body);
-      expanded.append(program.text, copied, tag->first - copied);
-      expanded += body;
-      copied = tag->last + 1;
-    }
-    expanded.append(program.text, copied, kNone);
-    program.text = std::move(expanded);
+    ExpandIncludes(&program.text, &tags, includes, fileName);
   }
 }
 
 std::string UpperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  UpperAsciiInPlace(&text);
   return text;
 }
 

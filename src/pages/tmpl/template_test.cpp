@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/temp_dir.h"
@@ -254,6 +255,68 @@ TEST_F(TemplateTest, ErrorsInIncludedTextCountLinesOfTheExpandedText) {
     EXPECT_STREQ(e.what(), "Unmatched tag");
     EXPECT_EQ(e.line(), 3);
     EXPECT_EQ(e.fileName(), file);
+  }
+}
+
+// An include's text is read as if it stood in the template in place of the tag: tags may
+// begin in it and end after it, or run from one included text into the next, and errors count
+// the lines of the expanded text.
+struct IncludedTextCase {
+  const char* label;
+  std::string main;
+  std::vector<std::pair<std::string, std::string>> files;  // name, text (LF line ends)
+  std::string expanded;  // main with each include replaced by its file
+};
+
+TEST_F(TemplateTest, IncludedTextReadsAsIfItStoodInTheTemplate) {
+  const IncludedTextCase cases[] = {
+      {"tags after the include",
+       "a<TMPL_INCLUDE i.tpl>b<TMPL_VAR x>c<TMPL_IF y>d</TMPL_IF><TMPL_VAR x>",
+       {{"i.tpl", "<TMPL_VAR x>-<TMPL_IF y>y</TMPL_IF>"}},
+       "a<TMPL_VAR x>-<TMPL_IF y>y</TMPL_IF>b<TMPL_VAR x>c<TMPL_IF y>d</TMPL_IF><TMPL_VAR x>"},
+      {"a tag closed after the included text",
+       "<TMPL_INCLUDE i.tpl>>tail<TMPL_VAR x>",
+       {{"i.tpl", "<TMPL_VAR x"}},
+       "<TMPL_VAR x>tail<TMPL_VAR x>"},
+      {"a prefix split by the include's end",
+       "<TMPL_INCLUDE i.tpl>PL_VAR x>!<TMPL_VAR x>",
+       {{"i.tpl", "<TM"}},
+       "<TMPL_VAR x>!<TMPL_VAR x>"},
+      {"a tag across two included texts",
+       "[<TMPL_INCLUDE a.tpl><TMPL_INCLUDE b.tpl>]<TMPL_VAR x>",
+       {{"a.tpl", "<TMPL_VAR"}, {"b.tpl", " x>"}},
+       "[<TMPL_VAR x>]<TMPL_VAR x>"},
+      {"a block opened in one text and closed in the other",
+       "<TMPL_INCLUDE a.tpl>mid<TMPL_INCLUDE b.tpl><TMPL_VAR x>",
+       {{"a.tpl", "<TMPL_IF y>"}, {"b.tpl", "<TMPL_ELSE>no</TMPL_IF>"}},
+       "<TMPL_IF y>mid<TMPL_ELSE>no</TMPL_IF><TMPL_VAR x>"},
+      {"a bracket in the template after an unclosed tag",
+       "<TMPL_INCLUDE i.tpl> <b> <TMPL_VAR x>",
+       {{"i.tpl", "<TMPL_VAR y"}},
+       "<TMPL_VAR y <b> <TMPL_VAR x>"},
+      {"a prefix without a bracket",
+       "a\n<TMPL_INCLUDE i.tpl>>\n",
+       {{"i.tpl", "x\nTMPL_VAR y"}},
+       "a\nx\nTMPL_VAR y>\n"},
+      {"an error line in the second text",
+       "1\n<TMPL_INCLUDE a.tpl>\n<TMPL_INCLUDE b.tpl>\n",
+       {{"a.tpl", "2\n3\n"}, {"b.tpl", "4\n</TMPL_LOOP>\n"}},
+       "1\n2\n3\n\n4\n</TMPL_LOOP>\n\n"},
+  };
+  auto outcome = [](const std::string& file) {
+    tmpl::Template page(file);
+    page.param("x") = "X";
+    page.param("y") = 1;
+    try {
+      return page.output();
+    } catch (const tmpl::syntax_ex& e) {
+      return std::string(e.what()) + "|" + e.detail() + "|" + std::to_string(e.line());
+    }
+  };
+  for (const IncludedTextCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const auto& [name, text] : c.files) dir_.write(name, text);
+    EXPECT_EQ(outcome(dir_.write("main.tpl", c.main)), outcome(dir_.write("flat.tpl", c.expanded)));
   }
 }
 

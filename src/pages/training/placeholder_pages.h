@@ -31,19 +31,7 @@ class MainTrainingExtIfmPage : public PlaceholderPage {
   using PlaceholderPage::PlaceholderPage;
 };
 
-// Waiting for the rendering of the book choosers.
-class PopSelectBookPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class PopSelectBookIfmPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class PopSelectBookExtIfmPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
+// Waiting for the rendering of the phonics book pop-up (book_chooser_pages.h).
 class PopSelectBookPhonicsIfmPage : public PlaceholderPage {
  public:
   using PlaceholderPage::PlaceholderPage;
@@ -149,19 +137,7 @@ class PopPlaylistPage : public PlaceholderPage {
   using PlaceholderPage::PlaceholderPage;
 };
 
-// Waiting for the rendering of the material choosers.
-class RightSelectMaterialPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class RightSelectMaterialExtPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class RightSelectMaterialExercisePage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
+// Waiting for the rendering of the phonics material panel (material_chooser_pages.h).
 class RightSelectMaterialPhonicsPage : public PlaceholderPage {
  public:
   using PlaceholderPage::PlaceholderPage;

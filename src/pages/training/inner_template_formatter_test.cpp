@@ -1,0 +1,236 @@
+#include "pages/training/inner_template_formatter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/text.h"
+#include "speech/engine/eval_engine.h"
+#include "tests/support/reading_package_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace pages {
+namespace {
+
+using testsupport::FormattedPrefix;
+using testsupport::FormattedWord;
+
+struct FormatCase {
+  const char* name;
+  std::string content;
+  std::string contentPattern;
+  std::string itemText;
+  std::string dataPattern;
+  std::string html;
+};
+
+TEST(FormatInnerTplHtmlTest, AlignsTheDisplayedWordsWithTheItemText) {
+  const std::vector<FormatCase> cases = {
+      {"punctuation stays between the words", "Hello, world!", "", "HELLO WORLD", "",
+       FormattedWord(1, "Hello") + ", " + FormattedWord(1, "world") + "!"},
+      {"trimmed prefix right before the first word", "1. Hello", "", "HELLO", "",
+       FormattedPrefix("1.") + FormattedWord(1, "Hello")},
+      {"white space alone before the first word is dropped", "   Hello", "", "HELLO", "",
+       FormattedWord(1, "Hello")},
+      {"white space around a prefix is trimmed", " \t(a)  Hi", "", "HI", "",
+       FormattedPrefix("(a)") + FormattedWord(1, "Hi")},
+      {"a repeated word", "go go", "", "GO GO", "",
+       FormattedWord(1, "go") + " " + FormattedWord(1, "go")},
+      {"the last expected word takes the last occurrence", "Go, go", "", "GO", "",
+       FormattedPrefix("Go,") + FormattedWord(1, "go")},
+      {"the item text is compared in upper case, the content kept as it is", "HeLLo", "", "hello",
+       "", FormattedWord(1, "HeLLo")},
+      {"markup in the content is passed on unescaped", "<b>Hi</b>", "", "HI", "",
+       FormattedPrefix("<b>") + FormattedWord(1, "Hi") + "</b>"},
+      {"blanks of the item text separate words, however many", "a  b", "", " A   B ", "",
+       FormattedWord(1, "a") + "  " + FormattedWord(1, "b")},
+      {"a word of the item text absent from the content", "Hello", "", "HELLO THERE", "", ""},
+      {"words found only out of order", "world hello", "", "HELLO WORLD", "", ""},
+      {"empty content", "", "", "HELLO", "", ""},
+      {"empty item text", "Hello", "", "", "", ""},
+
+      {"a phrase standing for two expected words", "I don't know.", "(don't)", "I DO NOT KNOW",
+       "(DO NOT)",
+       FormattedWord(1, "I") + " " + FormattedWord(2, "don't") + " " + FormattedWord(1, "know") +
+           "."},
+      {"the last placeholder pairs with the last group", "We can't and won't go",
+       "(can't) and (won't)", "WE CAN NOT AND WILL NOT GO", "(CAN NOT) AND (WILL NOT)",
+       FormattedWord(1, "We") + " " + FormattedWord(2, "can't") + " " + FormattedWord(1, "and") +
+           " " + FormattedWord(2, "won't") + " " + FormattedWord(1, "go")},
+      {"the item text around a group is upper-cased", "I don't know", "(don't)", "i do not know",
+       "(do not)",
+       FormattedWord(1, "I") + " " + FormattedWord(2, "don't") + " " + FormattedWord(1, "know")},
+      {"a phrase standing for four expected words", "See you asap", "(asap)",
+       "SEE YOU AS SOON AS POSSIBLE", "(AS SOON AS POSSIBLE)",
+       FormattedWord(1, "See") + " " + FormattedWord(1, "you") + " " + FormattedWord(4, "asap")},
+      {"patterns that match on neither side leave the item text as it is", "I do", "(x)", "I DO",
+       "(Y)", FormattedWord(1, "I") + " " + FormattedWord(1, "do")},
+      {"a content pattern that matches while the data pattern is empty", "I don't know.", "(don't)",
+       "I DO NOT KNOW", "", ""},
+      {"a data pattern that matches while the content pattern does not", "I don't know.", "(never)",
+       "I DO NOT KNOW", "(DO NOT)", ""},
+      {"different group counts", "I don't know.", "(I) (don't)", "I DO NOT KNOW", "(DO NOT)", ""},
+  };
+  for (const FormatCase& c : cases) {
+    EXPECT_EQ(FormatInnerTplHtml(c.content, c.contentPattern, c.itemText, c.dataPattern), c.html)
+        << c.name;
+  }
+}
+
+// Patterns and texts that the alignment cannot use answer "" and throw nothing; what the
+// regular expression engine is given stays within the texts and far from deep recursion.
+TEST(FormatInnerTplHtmlTest, UnusablePatternsAnswerEmptyWithoutThrowing) {
+  const std::string longA(kMaxPatternBytes, 'a');
+  const std::vector<FormatCase> cases = {
+      {"a content pattern that does not compile", "I don't", "(", "I DO NOT", "(DO NOT)", ""},
+      {"a data pattern that does not compile", "I don't", "(don't)", "I DO NOT", "[", ""},
+      {"nested data groups", "I don't", "(don't)(x)?", "I DO NOT", "((DO) NOT)", ""},
+      {"overlapping data groups", "I don't", "(I) (don't)", "I DO NOT", "(?=(I DO))(I)", ""},
+      {"a data group that takes no part in the match", "I don't", "(don't)(x)?", "I DO NOT",
+       "(DO NOT)|(NEVER)", ""},
+      // Without data groups the item text is not rebuilt: "aaa" is an ordinary word, which the
+      // upper-cased content cannot hold.
+      {"\"aaa\" under a pattern without groups", "I aaa", "I", "I aaa", "I", ""},
+      {"more \"aaa\" than group texts", "aaa aaa", "a", "aaa aaa", "a", ""},
+      // Each of these would align within the limit.
+      {"a pattern over the limit", "a", "(a)", "A",
+       "(A)(?:" + std::string(kMaxPatternBytes, ' ') + ")?", ""},
+      {"a content over the limit", longA + "a", "(a)", "A", "(A)", ""},
+      {"an item text over the limit", "a", "(a)", std::string(kMaxPatternBytes, ' ') + "A", "(A)",
+       ""},
+  };
+  for (const FormatCase& c : cases) {
+    std::string html = "unset";
+    EXPECT_NO_THROW(html =
+                        FormatInnerTplHtml(c.content, c.contentPattern, c.itemText, c.dataPattern))
+        << c.name;
+    EXPECT_EQ(html, c.html) << c.name;
+  }
+}
+
+// At the limit a pattern that repeats once per character still runs.
+TEST(FormatInnerTplHtmlTest, APatternRepeatingOverATextAtTheLimitRuns) {
+  const std::string content(kMaxPatternBytes, 'a');
+  EXPECT_EQ(FormatInnerTplHtml(content, "((?:a|b)*)", "X", "(X)"), FormattedWord(1, content));
+}
+
+// A program folder with reading units and contest resources.
+class InnerTemplateEntriesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { speech::EvalClearItems(); }
+
+  void writePackage(const std::string& folder,
+                    const std::vector<testsupport::ReadingClause>& clauses,
+                    const std::vector<std::string>& itemTexts,
+                    const std::string& data = testsupport::kReadingExerciseName) {
+    ASSERT_TRUE(testsupport::WriteReadingPackage(dir_.file(folder), clauses, itemTexts, data));
+  }
+
+  // A reading unit of three items: a patterned clause that ends a paragraph, a clause that
+  // cannot be aligned, and the whole passage.
+  void writeThreeItems(const std::string& folder) {
+    writePackage(folder,
+                 {{0, "I don&apos;t know.", "Y",
+                   "<tpl_cnt>(don&apos;t)</tpl_cnt><tpl_dat>(DO NOT)</tpl_dat>"},
+                  {1, "你好, Tom", "y", ""},
+                  {2, "I don&apos;t know. 你好, Tom", "N", ""}},
+                 {"I DO NOT KNOW", "HELLO TOM", "I DO NOT KNOW HELLO TOM"});
+  }
+
+  std::string writeTemplate() {
+    return dir_.write("webteacher/pop_reading_ifm_inner.fmt",
+                      "<ul><TMPL_LOOP CLAUSE_INFO>[<TMPL_VAR CLAUSE_ID>|<TMPL_VAR "
+                      "CLAUSE_CONTENT>|<TMPL_VAR CLAUSE_BREAK>]</TMPL_LOOP></ul>");
+  }
+
+  const std::string kDontKnow = FormattedWord(1, "I") + " " + FormattedWord(2, "don't") + " " +
+                                FormattedWord(1, "know") + ".";
+  // writeThreeItems through writeTemplate; the template engine ends each loop pass with "\n".
+  const std::string kThreeItemList =
+      "<ul>[0|" + kDontKnow + "|<br/>]\n[1|" + core::Utf8ToAnsi("你好, Tom") + "|]\n</ul>";
+  testsupport::TempDir dir_;
+};
+
+TEST_F(InnerTemplateEntriesTest, ClauseListOfAReadingUnit) {
+  writeThreeItems("unit_zip_dl/1/12");
+  const std::string tpl = writeTemplate();
+
+  EXPECT_EQ(RenderInnerTplFmtHtml(tpl, dir_.path(), 12, 1), kThreeItemList);
+  EXPECT_EQ(speech::EvalItemText(0), "");  // nothing left loaded
+
+  writePackage("unit_zip_dl/1/13", {{0, "Hi", "Y", ""}}, {"HI"});
+  EXPECT_EQ(RenderInnerTplFmtHtml(tpl, dir_.path(), 13, 1), "<ul></ul>");
+
+  struct Refused {
+    const char* name;
+    std::string templatePath;
+    int unitId;
+    int unitType;
+  };
+  dir_.write("unit_zip_dl/1/14/list.xml", "<xml><items><item>");  // not well-formed
+  const std::vector<Refused> refused = {
+      {"unit type 2", tpl, 12, 2},
+      {"no template path", "", 12, 1},
+      {"no list.xml", tpl, 99, 1},
+      {"a list.xml that does not parse", tpl, 14, 1},
+      {"a missing template", dir_.file("webteacher/none.fmt"), 12, 1},
+  };
+  for (const Refused& c : refused) {
+    std::string html = "unset";
+    EXPECT_NO_THROW(html = RenderInnerTplFmtHtml(c.templatePath, dir_.path(), c.unitId, c.unitType))
+        << c.name;
+    EXPECT_EQ(html, "") << c.name;
+  }
+}
+
+TEST_F(InnerTemplateEntriesTest, OneClauseOfAReadingUnit) {
+  writeThreeItems("unit_zip_dl/1/12");
+
+  EXPECT_EQ(RenderInnerTplFmtHtmlL2(dir_.path(), 12, 0, 1), kDontKnow);
+  EXPECT_EQ(speech::EvalItemText(0), "");
+  EXPECT_EQ(RenderInnerTplFmtHtmlL2(dir_.path(), 12, 1, 1), "");  // not aligned
+  EXPECT_EQ(RenderInnerTplFmtHtmlL2(dir_.path(), 12, 7, 1), "");  // no such item
+  EXPECT_EQ(RenderInnerTplFmtHtmlL2(dir_.path(), 12, 0, 2), "");
+  EXPECT_EQ(RenderInnerTplFmtHtmlL2(dir_.path(), 99, 0, 1), "");
+}
+
+TEST_F(InnerTemplateEntriesTest, ContestResourcesAreSingleFoldersOfAcitivityRes) {
+  writeThreeItems("unit_zip_dl/AcitivityRes/A01");
+  const std::string tpl = writeTemplate();
+  EXPECT_EQ(RenderActivityInnerTplFmtHtmlL2(dir_.path(), "A01", 0), kDontKnow);
+  EXPECT_EQ(RenderActivityInnerTplFmtHtml(tpl, dir_.path(), "A01"), kThreeItemList);
+  EXPECT_EQ(RenderActivityInnerTplFmtHtml("", dir_.path(), "A01"), "");
+
+  // Each refused name would reach a readable resource.
+  writeThreeItems("unit_zip_dl/x");
+  writeThreeItems("unit_zip_dl/AcitivityRes/a/b");
+  writeThreeItems("unit_zip_dl/AcitivityRes");
+  for (const std::string name : {"../x", "a/b", "a\\b", ""}) {
+    EXPECT_EQ(RenderActivityInnerTplFmtHtmlL2(dir_.path(), name, 0), "") << name;
+    EXPECT_EQ(RenderActivityInnerTplFmtHtml(tpl, dir_.path(), name), "") << name;
+  }
+}
+
+// The exercise file that list.xml names stays inside its package.
+TEST_F(InnerTemplateEntriesTest, AnExerciseOutsideThePackageIsNotRead) {
+  writePackage("unit_zip_dl/1/12", {{0, "Hello", "", ""}, {1, "Hello", "", ""}}, {"HELLO"},
+               "../../ex.dat");
+  writePackage("unit_zip_dl", {}, {"HELLO"});  // a readable exercise where "../../" leads
+  EXPECT_EQ(RenderInnerTplFmtHtmlL2(dir_.path(), 12, 0, 1), "");
+  EXPECT_EQ(RenderInnerTplFmtHtml(writeTemplate(), dir_.path(), 12, 1), "<ul>[0|Hello|]\n</ul>");
+}
+
+TEST_F(InnerTemplateEntriesTest, RenderersOfTheProgramAreTheFourEntries) {
+  writeThreeItems("unit_zip_dl/1/12");
+  writeThreeItems("unit_zip_dl/AcitivityRes/A01");
+  const std::string tpl = writeTemplate();
+  const core::InnerTemplateRenderers renderers = MakeInnerTemplateRenderers();
+  EXPECT_EQ(renderers.renderInnerTplFmtHtml(tpl, dir_.path(), 12, 1), kThreeItemList);
+  EXPECT_EQ(renderers.renderInnerTplFmtHtmlL2(dir_.path(), 12, 0, 1), kDontKnow);
+  EXPECT_EQ(renderers.renderActivityInnerTplFmtHtml(tpl, dir_.path(), "A01"), kThreeItemList);
+  EXPECT_EQ(renderers.renderActivityInnerTplFmtHtmlL2(dir_.path(), "A01", 0), kDontKnow);
+}
+
+}  // namespace
+}  // namespace pages
