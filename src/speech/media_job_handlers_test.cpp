@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "core/command_runner.h"
@@ -17,6 +16,7 @@
 #include "platform/uuid.h"
 #include "speech/load_result_wav_list_handler.h"
 #include "speech/mixed_mp3_to_mp4_handler.h"
+#include "speech/speech_request_fixture.h"
 #include "speech/task_wav_save_handler.h"
 #include "tests/support/handler_fixture.h"
 #include "tests/support/job_gate.h"
@@ -24,8 +24,6 @@
 
 namespace speech {
 namespace {
-
-using MediaArgument = std::variant<int, std::u16string, double>;
 
 // A recording of frames silent stereo frames, as the recording saver writes it.
 void MediaWriteWav(const std::string& path, int frames) {
@@ -49,15 +47,8 @@ class MediaJobHandlersTest : public testsupport::HandlerFixture {
   }
 
   static CefRefPtr<CefProcessMessage> mediaRequest(const std::string& name,
-                                                   const std::vector<MediaArgument>& arguments) {
-    CefRefPtr<CefProcessMessage> message = pageMessage(name);
-    CefRefPtr<CefListValue> list = message->GetArgumentList();
-    for (size_t i = 0; i < arguments.size(); ++i) {
-      if (const auto* n = std::get_if<int>(&arguments[i])) list->SetInt(i, *n);
-      if (const auto* s = std::get_if<std::u16string>(&arguments[i])) list->SetString(i, *s);
-      if (const auto* d = std::get_if<double>(&arguments[i])) list->SetDouble(i, *d);
-    }
-    return message;
+                                                   const std::vector<PageArgument>& arguments) {
+    return PageRequest(platform::MultiByteToWide(platform::CodePage::kUtf8, name), arguments);
   }
 
   // Offers request as the client does on UI, without running the engine's threads.
@@ -88,7 +79,7 @@ TEST_F(MediaJobHandlersTest, MalformedRequestsAreAnsweredAtOnceAndTheWorkRunsOnF
 
   struct Case {
     std::string name;
-    std::vector<MediaArgument> arguments;
+    std::vector<PageArgument> arguments;
     std::string answer;
   };
   const Case cases[] = {
