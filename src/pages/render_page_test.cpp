@@ -10,21 +10,24 @@
 #include <typeindex>
 #include <typeinfo>
 
+#include "pages/contest/dubbing_pages.h"
 #include "pages/contest/placeholder_pages.h"
 #include "pages/create_page_model.h"
+#include "pages/custom_homework_pages.h"
 #include "pages/exams/placeholder_pages.h"
 #include "pages/exams/scheduled_test_paper_pages.h"
 #include "pages/exams/scheduled_test_result_pages.h"
 #include "pages/home_pages.h"
+#include "pages/homework_detail_pages.h"
 #include "pages/homework_grid_pages.h"
 #include "pages/homework_loop_pages.h"
 #include "pages/load_error_pages.h"
 #include "pages/message_centre_pages.h"
-#include "pages/placeholder_pages.h"
 #include "pages/result_overview_pages.h"
 #include "pages/tmpl/template.h"
 #include "pages/training/book_chooser_pages.h"
 #include "pages/training/material_chooser_pages.h"
+#include "pages/training/phonics_pages.h"
 #include "pages/training/placeholder_pages.h"
 #include "tests/support/page_fixture.h"
 

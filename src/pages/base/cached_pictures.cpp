@@ -30,7 +30,8 @@ const char* FolderOf(PictureFolder folder) {
 
 }  // namespace
 
-CachedPicture DescribeCachedPicture(PictureFolder folder, const std::string& address) {
+CachedPicture DescribeCachedPicture(PictureFolder folder, const std::string& address,
+                                    PictureTest test) {
   CachedPicture picture;
   if (address.empty()) return picture;
   core::RunningEngine& engine = PageEngine();
@@ -40,7 +41,8 @@ CachedPicture DescribeCachedPicture(PictureFolder folder, const std::string& add
   const std::string name = core::FileNameOfPath(address);
   const std::string relative = std::string(FolderOf(folder)) + "/" + name;
   picture.local = "../" + relative;
-  if (core::IsImageFile(engine.getProgramFolder() + "/" + relative)) {
+  const std::string file = engine.getProgramFolder() + "/" + relative;
+  if (test == PictureTest::kImage ? core::IsImageFile(file) : core::PathExists(file)) {
     picture.hasPic = true;
   } else {
     picture.web = remote;

@@ -22,11 +22,18 @@ struct CachedPicture {
   std::string web;    // the full remote address; empty when the local copy is used
 };
 
+// What makes a cached file count as the picture's local copy.
+enum class PictureTest {
+  kImage,   // it exists and is an image (core::IsImageFile): the rule of almost every page
+  kExists,  // it exists (the dubbing list)
+};
+
 // The picture at address (false, "", "" for an empty address). An address without "http://"
 // is taken relative to the server base URL. The local copy is the file of the address's file
-// name in folder; when it is a picture (core::IsImageFile) hasPic is true and web stays empty,
-// otherwise web is the full remote address. local is set either way.
-CachedPicture DescribeCachedPicture(PictureFolder folder, const std::string& address);
+// name in folder; when it passes test hasPic is true and web stays empty, otherwise web is the
+// full remote address. local is set either way.
+CachedPicture DescribeCachedPicture(PictureFolder folder, const std::string& address,
+                                    PictureTest test = PictureTest::kImage);
 // Sets the cells subject + "_HAS_PIC", "_IMG_LOCAL" and "_IMG_WEB" of row (subject "BOOK"
 // gives BOOK_HAS_PIC, BOOK_IMG_LOCAL, BOOK_IMG_WEB).
 void SetPictureCells(tmpl::Row& row, const std::string& subject, const CachedPicture& picture);

@@ -52,6 +52,26 @@ TEST_F(CachedPicturesTest, CachedPicturesUseTheLocalCopyOnlyWhenItIsAPicture) {
     EXPECT_EQ(picture.local, c.expected.local);
     EXPECT_EQ(picture.web, c.expected.web);
   }
+  // Where only existence counts, any file is the local copy; a missing one still is not.
+  folder_.write("activity_img_dl/dubbing/d1.jpg", "not a picture");
+  const struct {
+    const char* label;
+    const char* address;
+    CachedPicture expected;
+  } existing[] = {
+      {"file that is no picture", "pics/d1.jpg", {true, "../activity_img_dl/dubbing/d1.jpg", ""}},
+      {"missing file",
+       "pics/d2.jpg",
+       {false, "../activity_img_dl/dubbing/d2.jpg", "http://api.pages.test/api/pics/d2.jpg"}},
+  };
+  for (const auto& c : existing) {
+    SCOPED_TRACE(c.label);
+    const CachedPicture picture =
+        DescribeCachedPicture(PictureFolder::kDubbing, c.address, PictureTest::kExists);
+    EXPECT_EQ(picture.hasPic, c.expected.hasPic);
+    EXPECT_EQ(picture.local, c.expected.local);
+    EXPECT_EQ(picture.web, c.expected.web);
+  }
 
   tmpl::Row row;
   SetPictureCells(row, "BOOK", {true, "../l.png", ""});

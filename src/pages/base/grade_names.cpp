@@ -19,4 +19,14 @@ int ShowAnimal(const std::string& gradeName) {
   return number >= 1 && number <= kPrimaryGrades ? 1 : 0;
 }
 
+std::string GradeNameList(int first, int last) {
+  if (first <= 0 || last > core::kGradeCount) return std::string();
+  std::string list;
+  for (int grade = first; grade <= last; ++grade) {
+    if (!list.empty()) list += ",";
+    list += "'" + core::GradeName(grade) + "'";
+  }
+  return list;
+}
+
 }  // namespace pages

@@ -11,5 +11,9 @@ namespace pages {
 std::string GradeCode(const std::string& gradeName);
 // The value of SHOW_ANIMAL: 1 for 一年级 to 六年级, else 0.
 int ShowAnimal(const std::string& gradeName);
+// The grade names first to last (1 to 12), each in single quotes, joined by "," ('一年级',
+// '二年级' ...), in the ANSI code page: the set an SQL "in (...)" takes. Empty unless
+// 0 < first and last <= 12.
+std::string GradeNameList(int first, int last);
 
 }  // namespace pages

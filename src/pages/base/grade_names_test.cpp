@@ -26,5 +26,12 @@ TEST(GradeNames, GradeNamesGiveCodesAndShowAnimalForTheFirstSix) {
   }
 }
 
+TEST(GradeNames, GradeNameListQuotesTheFixedNames) {
+  EXPECT_EQ(GradeNameList(1, 3), core::Utf8ToAnsi("'一年级','二年级','三年级'"));
+  EXPECT_EQ(GradeNameList(10, 12), core::Utf8ToAnsi("'高一','高二','高三'"));
+  EXPECT_EQ(GradeNameList(0, 3), "");
+  EXPECT_EQ(GradeNameList(10, 13), "");
+}
+
 }  // namespace
 }  // namespace pages
