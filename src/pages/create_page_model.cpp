@@ -18,6 +18,7 @@
 #include "pages/result_overview_pages.h"
 #include "pages/training/book_chooser_pages.h"
 #include "pages/training/material_chooser_pages.h"
+#include "pages/training/phonics_pages.h"
 #include "pages/training/placeholder_pages.h"
 
 namespace pages {
