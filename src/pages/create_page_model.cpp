@@ -7,6 +7,8 @@
 #include "pages/contest/placeholder_pages.h"
 #include "pages/custom_homework_pages.h"
 #include "pages/exams/placeholder_pages.h"
+#include "pages/exams/practice_paper_pages.h"
+#include "pages/exams/practice_paper_popup_pages.h"
 #include "pages/exams/scheduled_test_paper_pages.h"
 #include "pages/exams/scheduled_test_result_pages.h"
 #include "pages/home_pages.h"
