@@ -27,6 +27,7 @@
 #include "pages/tmpl/template.h"
 #include "pages/training/book_chooser_pages.h"
 #include "pages/training/material_chooser_pages.h"
+#include "pages/training/phonics_pages.h"
 #include "pages/training/placeholder_pages.h"
 #include "tests/support/page_fixture.h"
 
