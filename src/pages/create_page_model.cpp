@@ -19,9 +19,11 @@
 #include "pages/message_centre_pages.h"
 #include "pages/result_overview_pages.h"
 #include "pages/training/book_chooser_pages.h"
+#include "pages/training/dictation_pages.h"
 #include "pages/training/material_chooser_pages.h"
 #include "pages/training/phonics_pages.h"
 #include "pages/training/placeholder_pages.h"
+#include "pages/training/reading_pages.h"
 
 namespace pages {
 namespace {

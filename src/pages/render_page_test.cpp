@@ -29,8 +29,10 @@
 #include "pages/result_overview_pages.h"
 #include "pages/tmpl/template.h"
 #include "pages/training/book_chooser_pages.h"
+#include "pages/training/dictation_pages.h"
 #include "pages/training/material_chooser_pages.h"
 #include "pages/training/phonics_pages.h"
+#include "pages/training/reading_pages.h"
 #include "pages/training/placeholder_pages.h"
 #include "tests/support/page_fixture.h"
 
