@@ -5,6 +5,7 @@
 #include "pages/contest/dubbing_pages.h"
 #include "pages/contest/placeholder_pages.h"
 #include "pages/exams/placeholder_pages.h"
+#include "pages/exams/scheduled_test_list_pages.h"
 #include "pages/exams/scheduled_test_paper_pages.h"
 #include "pages/exams/scheduled_test_result_pages.h"
 #include "pages/home_pages.h"

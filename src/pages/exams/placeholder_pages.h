@@ -33,20 +33,6 @@ class PopSpcsTestReportPage : public PlaceholderPage {
   using PlaceholderPage::PlaceholderPage;
 };
 
-// Waiting for the rendering of the scheduled-test list and history pages.
-class RightQytkListPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class RightQytkHistoryPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class RightQytkHistoryDetailPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-
 // Waiting for the rendering of the scheduled-test testing pages; the testing page also waits for
 // the repair of the scheduled test's folder that its constructor makes.
 class RightQytkTestingPage : public PlaceholderPage {
