@@ -17,6 +17,7 @@
 #include "pages/exams/scheduled_test_list_pages.h"
 #include "pages/exams/scheduled_test_paper_pages.h"
 #include "pages/exams/scheduled_test_result_pages.h"
+#include "pages/exams/scheduled_test_testing_pages.h"
 #include "pages/home_pages.h"
 #include "pages/homework_grid_pages.h"
 #include "pages/homework_loop_pages.h"

@@ -33,17 +33,6 @@ class PopSpcsTestReportPage : public PlaceholderPage {
   using PlaceholderPage::PlaceholderPage;
 };
 
-// Waiting for the rendering of the scheduled-test testing pages; the testing page also waits for
-// the repair of the scheduled test's folder that its constructor makes.
-class RightQytkTestingPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class PopQytkTestingPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-
 // Waiting for the rendering of the scheduled-test answer and report popups.
 class PopQytkAnswerPage : public PlaceholderPage {
  public:
