@@ -16,6 +16,7 @@
 #include "pages/exams/placeholder_pages.h"
 #include "pages/exams/scheduled_test_list_pages.h"
 #include "pages/exams/scheduled_test_paper_pages.h"
+#include "pages/exams/scheduled_test_popup_pages.h"
 #include "pages/exams/scheduled_test_result_pages.h"
 #include "pages/exams/scheduled_test_testing_pages.h"
 #include "pages/home_pages.h"

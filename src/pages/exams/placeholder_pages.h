@@ -33,16 +33,6 @@ class PopSpcsTestReportPage : public PlaceholderPage {
   using PlaceholderPage::PlaceholderPage;
 };
 
-// Waiting for the rendering of the scheduled-test answer and report popups.
-class PopQytkAnswerPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class PopQytkReportPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-
 // Waiting for the rendering of the oral-test part tabs and unit lists.
 class PartAListPage : public PlaceholderPage {
  public:
