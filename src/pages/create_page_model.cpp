@@ -2,10 +2,13 @@
 
 #include "core/files.h"
 #include "core/text.h"
+#include "pages/contest/contest_pages.h"
 #include "pages/contest/dubbing_pages.h"
 #include "pages/contest/placeholder_pages.h"
 #include "pages/custom_homework_pages.h"
 #include "pages/exams/placeholder_pages.h"
+#include "pages/exams/practice_paper_pages.h"
+#include "pages/exams/practice_paper_popup_pages.h"
 #include "pages/exams/scheduled_test_list_pages.h"
 #include "pages/exams/scheduled_test_paper_pages.h"
 #include "pages/exams/scheduled_test_popup_pages.h"
@@ -20,6 +23,7 @@
 #include "pages/result_overview_pages.h"
 #include "pages/training/book_chooser_pages.h"
 #include "pages/training/material_chooser_pages.h"
+#include "pages/training/phonics_pages.h"
 #include "pages/training/placeholder_pages.h"
 
 namespace pages {

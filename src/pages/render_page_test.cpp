@@ -10,11 +10,14 @@
 #include <typeindex>
 #include <typeinfo>
 
+#include "pages/contest/contest_pages.h"
 #include "pages/contest/dubbing_pages.h"
 #include "pages/contest/placeholder_pages.h"
 #include "pages/create_page_model.h"
 #include "pages/custom_homework_pages.h"
 #include "pages/exams/placeholder_pages.h"
+#include "pages/exams/practice_paper_pages.h"
+#include "pages/exams/practice_paper_popup_pages.h"
 #include "pages/exams/scheduled_test_list_pages.h"
 #include "pages/exams/scheduled_test_paper_pages.h"
 #include "pages/exams/scheduled_test_popup_pages.h"
@@ -30,6 +33,7 @@
 #include "pages/tmpl/template.h"
 #include "pages/training/book_chooser_pages.h"
 #include "pages/training/material_chooser_pages.h"
+#include "pages/training/phonics_pages.h"
 #include "pages/training/placeholder_pages.h"
 #include "tests/support/page_fixture.h"
 
