@@ -9,41 +9,6 @@
 
 namespace pages {
 
-// Waiting for the rendering of the scheduled-test list and history pages.
-class RightQytkListPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class RightQytkHistoryPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class RightQytkHistoryDetailPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-
-// Waiting for the rendering of the scheduled-test testing pages; the testing page also waits for
-// the repair of the scheduled test's folder that its constructor makes.
-class RightQytkTestingPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class PopQytkTestingPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-
-// Waiting for the rendering of the scheduled-test answer and report popups.
-class PopQytkAnswerPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class PopQytkReportPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-
 // Waiting for the rendering of the oral-test part tabs and unit lists.
 class PartAListPage : public PlaceholderPage {
  public:
