@@ -10,6 +10,7 @@
 #include <typeindex>
 #include <typeinfo>
 
+#include "pages/contest/contest_pages.h"
 #include "pages/contest/dubbing_pages.h"
 #include "pages/contest/placeholder_pages.h"
 #include "pages/create_page_model.h"
@@ -17,6 +18,8 @@
 #include "pages/exams/oral_test_list_pages.h"
 #include "pages/exams/oral_test_popup_pages.h"
 #include "pages/exams/placeholder_pages.h"
+#include "pages/exams/practice_paper_pages.h"
+#include "pages/exams/practice_paper_popup_pages.h"
 #include "pages/exams/scheduled_test_paper_pages.h"
 #include "pages/exams/scheduled_test_result_pages.h"
 #include "pages/exams/simulation_pages.h"
