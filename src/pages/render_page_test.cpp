@@ -15,7 +15,8 @@
 #include "pages/contest/placeholder_pages.h"
 #include "pages/create_page_model.h"
 #include "pages/custom_homework_pages.h"
-#include "pages/exams/placeholder_pages.h"
+#include "pages/exams/oral_test_list_pages.h"
+#include "pages/exams/oral_test_popup_pages.h"
 #include "pages/exams/practice_paper_pages.h"
 #include "pages/exams/practice_paper_popup_pages.h"
 #include "pages/exams/scheduled_test_list_pages.h"
@@ -23,6 +24,7 @@
 #include "pages/exams/scheduled_test_popup_pages.h"
 #include "pages/exams/scheduled_test_result_pages.h"
 #include "pages/exams/scheduled_test_testing_pages.h"
+#include "pages/exams/simulation_pages.h"
 #include "pages/home_pages.h"
 #include "pages/homework_detail_pages.h"
 #include "pages/homework_grid_pages.h"
@@ -35,8 +37,8 @@
 #include "pages/training/dictation_pages.h"
 #include "pages/training/material_chooser_pages.h"
 #include "pages/training/phonics_pages.h"
-#include "pages/training/reading_pages.h"
 #include "pages/training/placeholder_pages.h"
+#include "pages/training/reading_pages.h"
 #include "tests/support/page_fixture.h"
 
 namespace pages {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/running_engine.h"
@@ -76,6 +77,27 @@ inline std::map<std::string, std::string> ProbeValues(const std::string& output)
     at = close + 2;
   }
   return values;
+}
+
+// The rows a probe printed for the loop name, each as the cells it printed by name (read as
+// ProbeValues reads variables). A cell the row does not set has no entry.
+inline std::vector<std::map<std::string, std::string>> ProbeLoopRows(const std::string& output,
+                                                                     const std::string& name) {
+  std::vector<std::map<std::string, std::string>> rows;
+  const std::string opening = name + "{";
+  for (size_t at = output.find(opening); at != std::string::npos; at = output.find(opening, at)) {
+    at += opening.size();
+    std::map<std::string, std::string> cells;
+    while (at < output.size() && output[at] != '}') {
+      const size_t open = output.find("=[", at);
+      const size_t close = open == std::string::npos ? open : output.find("]\n", open + 2);
+      if (close == std::string::npos) return rows;
+      cells[output.substr(at, open - at)] = output.substr(open + 2, close - open - 2);
+      at = close + 2;
+    }
+    rows.push_back(std::move(cells));
+  }
+  return rows;
 }
 
 class PageFixture : public ::testing::Test {

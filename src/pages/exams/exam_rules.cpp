@@ -2,6 +2,7 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -174,6 +175,19 @@ std::string RequirementText(const core::PaperList& list) {
   std::string requirement = list.requirement;
   core::JsStringEscape(requirement);
   return requirement;
+}
+
+FrameTabs ArrangeFrameTabs(const std::vector<bool>& hasContent) {
+  FrameTabs frame;
+  const auto first = std::find(hasContent.begin(), hasContent.end(), true);
+  const bool any = first != hasContent.end();
+  frame.active = any ? static_cast<size_t>(first - hasContent.begin()) : 0;
+  for (size_t i = 0; i < hasContent.size(); ++i) {
+    const bool shown = !any || hasContent[i];
+    frame.tabs.push_back(
+        {shown ? "" : kHiddenTabStyle, i == frame.active ? kActiveTabClass : kNormalTabClass});
+  }
+  return frame;
 }
 
 }  // namespace pages

@@ -133,4 +133,26 @@ std::string ProposalGroupsJson(const core::PaperList& list, ProposalEscape escap
 // The requirement through core::JsStringEscape: one line, quotes backslash-escaped.
 std::string RequirementText(const core::PaperList& list);
 
+// --- The tabs of the oral-test frames.
+
+inline constexpr char kActiveTabClass[] = "active";
+inline constexpr char kNormalTabClass[] = "blnormal";
+inline constexpr char kHiddenTabStyle[] = "display: none;";
+
+// The state of one tab of a frame, as its style and class variables carry it.
+struct FrameTab {
+  std::string style;     // "" (shown) or kHiddenTabStyle
+  std::string cssClass;  // kActiveTabClass or kNormalTabClass
+};
+
+struct FrameTabs {
+  std::vector<FrameTab> tabs;  // one per tab, in the frame's order
+  size_t active = 0;           // the index of the active tab
+};
+
+// The tabs of a frame from whether each has content, in the frame's order. A tab with content is
+// shown and the first of them is active; a tab without content is hidden. When no tab has
+// content, every tab is shown and the first is active, so the frame never comes up empty.
+FrameTabs ArrangeFrameTabs(const std::vector<bool>& hasContent);
+
 }  // namespace pages

@@ -5,6 +5,7 @@
 #include <climits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/package_readers.h"
 #include "core/text.h"
@@ -198,6 +199,46 @@ TEST(ExamRulesTest, ProposalsAreEscapedOnceAsAskedAndLevelsKeptAsStored) {
   EXPECT_EQ(ProposalGroupsJson(list, ProposalEscape::kJsString),
             "[{\"level\":\"A<\\\"\",\"proposals\":[\"a\\\\\\\"b<c&\\\\'dx\",\"\"]},"
             "{\"level\":\"\",\"proposals\":[]}]");
+}
+
+TEST(ExamRulesTest, FrameTabsShowTheTabsWithContentAndActivateTheFirst) {
+  // Each tab as style/class: "" shown, "-" hidden; "A" active, "n" blnormal.
+  const struct {
+    std::vector<bool> hasContent;
+    const char* tabs;
+    size_t active;
+  } cases[] = {
+      {{false, true, true}, "-n A n", 1},
+      {{true, false, true}, "A -n n", 0},
+      {{false, false, true}, "-n -n A", 2},
+      // Nothing anywhere: all shown, the first active.
+      {{false, false, false}, "A n n", 0},
+      {{false, false, false, false}, "A n n n", 0},
+      {{true, true, true, true}, "A n n n", 0},
+      {{false, false, false, true}, "-n -n -n A", 3},
+  };
+  for (const auto& c : cases) {
+    const FrameTabs frame = ArrangeFrameTabs(c.hasContent);
+    std::string tabs;
+    for (const FrameTab& tab : frame.tabs) {
+      if (!tabs.empty()) tabs += ' ';
+      if (tab.style == kHiddenTabStyle) {
+        tabs += '-';
+      } else {
+        EXPECT_EQ(tab.style, "");
+      }
+      if (tab.cssClass == kActiveTabClass) {
+        tabs += 'A';
+      } else {
+        EXPECT_EQ(tab.cssClass, "blnormal");
+        tabs += 'n';
+      }
+    }
+    EXPECT_EQ(tabs, c.tabs);
+    EXPECT_EQ(frame.active, c.active) << c.tabs;
+  }
+  EXPECT_EQ(std::string(kHiddenTabStyle), "display: none;");
+  EXPECT_EQ(std::string(kActiveTabClass), "active");
 }
 
 }  // namespace
