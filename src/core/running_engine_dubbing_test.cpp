@@ -26,6 +26,7 @@
 #include "db/schema.h"
 #include "db/table.h"
 #include "db/value.h"
+#include "tests/support/stub_video_tool.h"
 #include "tests/support/temp_dir.h"
 
 namespace core {
@@ -229,9 +230,7 @@ TEST_F(JoinWavFilesTest, FailuresWriteNothing) {
 // line, to ffmpeg/args.txt) and writes "webm" to its last one.
 class MixDubbingVideoTest : public DubbingTest {
  protected:
-  static constexpr char kLogTool[] =
-      "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > args.txt\n"
-      "for last; do :; done\n";
+  static constexpr const char* kLogTool = testsupport::kStubVideoToolLog;
 
   void SetUp() override {
     dir_.write("unit_zip_dl/13/5/list.xml",
@@ -243,12 +242,11 @@ class MixDubbingVideoTest : public DubbingTest {
     dir_.write("unit_zip_dl/13/5/given.mp4", "given video");
     dir_.write("film_wav_dl/kept.mp3", "kept voice");
     DubbingWriteWav(dir_.file("temp/rec.wav"), 16000, 0);
-    installTool(std::string(kLogTool) + "printf webm > \"$last\"\n");
+    installTool(testsupport::StubVideoToolThatWrites());
   }
 
   void installTool(const std::string& body) {
-    const std::string tool = dir_.write("ffmpeg/ffmpeg.exe", "#!/bin/sh\n" + body);
-    ASSERT_EQ(::chmod(tool.c_str(), 0755), 0);
+    ASSERT_TRUE(testsupport::InstallStubVideoTool(dir_, body));
     ASSERT_TRUE(PrepareFfmpegFolder(dir_.path()));
   }
 

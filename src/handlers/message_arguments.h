@@ -100,6 +100,19 @@ bool DropOrPostUnlessOn(CefThreadId thread, const ArgumentPattern& pattern, Hand
   return PostUnlessOn(thread, handler, body, client, browser, source, pattern.copy(request));
 }
 
+// The start of a body that answers malformed requests itself: a request whose arguments fit
+// pattern and that arrived off FILE is posted there as pattern.copy(request) and true is
+// answered (the caller returns; the body runs again on FILE). False on FILE, and false for a
+// malformed request anywhere: the caller goes on at once on its thread and answers its failure
+// answer.
+template <typename Handler>
+bool HopToFile(Handler* handler, MessageBody<Handler> body, const ArgumentPattern& pattern,
+               const CefRefPtr<CefClient>& client, const CefRefPtr<CefBrowser>& browser,
+               CefProcessId source, const CefRefPtr<CefProcessMessage>& request) {
+  if (!pattern.matches(*request->GetArgumentList())) return false;
+  return PostUnlessOn(TID_FILE, handler, body, client, browser, source, pattern.copy(request));
+}
+
 // Answers request through browser with one text per element of ansiTexts, at indexes 0, 1, ...
 // in order, each converted from the ANSI code page to UTF-16; the answer carries the request's
 // full name. Without a browser nothing is sent.

@@ -22,7 +22,12 @@ constexpr const char kNativeUtf16[] = "UTF-16LE";
 #endif
 
 std::mutex setting_mutex;
-std::string ansi_name = kDefaultAnsiCodePage;  // guarded by setting_mutex
+// Guarded by setting_mutex. Built on first use: a conversion made while another file's globals
+// are built, before this file's, must see the default and not an unbuilt string.
+std::string& AnsiName() {
+  static std::string name = kDefaultAnsiCodePage;
+  return name;
+}
 // Bumped on every change so that each thread knows when its converters are stale.
 std::atomic<uint64_t> ansi_generation{1};
 
@@ -72,7 +77,7 @@ Converters& AnsiConverters() {
     std::string name;
     {
       std::lock_guard<std::mutex> lock(setting_mutex);
-      name = ansi_name;
+      name = AnsiName();
       current = ansi_generation.load(std::memory_order_relaxed);
     }
     cache.converters.open(name);
@@ -294,14 +299,14 @@ bool SetAnsiCodePage(const std::string& name) {
   Converters probe;
   if (name.empty() || !probe.open(name) || !KeepsAscii(probe)) return false;
   std::lock_guard<std::mutex> lock(setting_mutex);
-  ansi_name = name;
+  AnsiName() = name;
   ansi_generation.fetch_add(1, std::memory_order_release);
   return true;
 }
 
 std::string AnsiCodePage() {
   std::lock_guard<std::mutex> lock(setting_mutex);
-  return ansi_name;
+  return AnsiName();
 }
 
 std::u16string MultiByteToWide(CodePage code_page, std::string_view bytes) {

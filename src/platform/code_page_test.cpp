@@ -12,6 +12,15 @@
 namespace platform {
 namespace {
 
+// Converted while the binary's globals are built, before those of the library's own files.
+const std::string kConvertedAtStart = WideToMultiByte(CodePage::kAnsi, u"\u4e2d");
+
+TEST(CodePageTest, ConversionsWhileGlobalsAreBuiltUseTheDefaultCodePage) {
+  EXPECT_EQ(kConvertedAtStart, "\xD6\xD0");
+  EXPECT_EQ(WideToMultiByte(CodePage::kAnsi, u"\u6587"), "\xCE\xC4")
+      << "later conversions of the same thread";
+}
+
 struct Utf8Case {
   const char* name;
   std::string utf8;

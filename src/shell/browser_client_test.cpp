@@ -69,7 +69,7 @@ TEST_F(BrowserClientTest, AMessageNoHandlerTakesIsDroppedWithoutAnAnswer) {
                                                  MakeMessage(u"JsExt.UzfDownload#1", {1, 2})));
   // Taken by a handler whose work is not built yet: taken, but nothing answers either.
   EXPECT_TRUE(client_->OnProcessMessageReceived(browser, PID_RENDERER,
-                                                MakeMessage(u"JsExt.LoadResultWavList#1")));
+                                                MakeMessage(u"JsExt.Gorvane#1")));
   sendFromPage(browser, MakeMessage(u"ClientRenderer.FocusedNodeChanged"));
   EXPECT_TRUE(recorder.messages().empty());
 

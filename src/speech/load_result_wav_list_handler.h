@@ -1,15 +1,22 @@
 #pragma once
-// LoadResultWavListHandler: takes "JsExt.LoadResultWavList" but answers nothing yet; its work
-// arrives later.
+// LoadResultWavListHandler: "JsExt.LoadResultWavList" rebuilds the queue of recordings waiting
+// for upload (RunningEngine::loadResultWavList) on FILE and answers there under the request's
+// own name. No state.
 
 #include "db/text_constants.h"
-#include "handlers/pending_handler.h"
+#include "handlers/process_message_delegate.h"
 
 namespace speech {
 
-class LoadResultWavListHandler : public handlers::PendingHandler {
+class LoadResultWavListHandler : public handlers::RoutedDelegate<LoadResultWavListHandler> {
  public:
-  LoadResultWavListHandler() : PendingHandler({sql::kMsgLoadResultWavList}) {}
+  // Arguments are ignored. Answers one bool, the work's answer; nothing without a browser.
+  void onLoadResultWavList(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
+                           CefProcessId sourceProcess, CefRefPtr<CefProcessMessage> message);
+
+  static constexpr handlers::MessageRoute<LoadResultWavListHandler> kRoutes[] = {
+      {sql::kMsgLoadResultWavList, &LoadResultWavListHandler::onLoadResultWavList},
+  };
 };
 
 inline void RegisterLoadResultWavListHandler(handlers::ProcessMessageDelegateSet& set) {

@@ -28,6 +28,7 @@
 #include "platform/uuid.h"
 #include "speech/engine/eval_engine.h"
 #include "speech/engine_start.h"
+#include "speech/part_abc_eval_job.h"
 #include "speech/speech_eval_handler_internal.h"
 
 namespace speech {
@@ -35,6 +36,7 @@ namespace {
 
 using handlers::ArgumentPattern;
 using handlers::ArgumentType;
+using handlers::HopToFile;
 
 constexpr ArgumentType kText = ArgumentType::kText;
 constexpr ArgumentType kInteger = ArgumentType::kInteger;
@@ -45,21 +47,11 @@ constexpr ArgumentPattern kSaveAudioPattern{kText};
 constexpr ArgumentPattern kSpeechEvalPattern{kText, kInteger, kInteger, kText, kInteger};
 // Recording id, activity folder, exercise file, item index.
 constexpr ArgumentPattern kPlusActivityPattern{kText, kText, kText, kInteger};
+// Recording id, unit id, unit type, record key.
+constexpr ArgumentPattern kPartAbcPattern{kText, kInteger, kInteger, kText};
 
 constexpr int kRecordingRate = 16000;
 constexpr int kRecordingChannels = 2;
-
-// Posts a well-formed request that arrived off FILE to FILE and answers true: the caller
-// returns and body runs again there. A malformed request stays on the calling thread (false),
-// where the body answers its failure answer.
-bool HopToFile(SpeechEvalHandler* handler, handlers::MessageBody<SpeechEvalHandler> body,
-               const ArgumentPattern& pattern, const CefRefPtr<CefClient>& client,
-               const CefRefPtr<CefBrowser>& browser, CefProcessId source,
-               const CefRefPtr<CefProcessMessage>& message) {
-  if (!pattern.matches(*message->GetArgumentList())) return false;
-  return handlers::PostUnlessOn(TID_FILE, handler, body, client, browser, source,
-                                pattern.copy(message));
-}
 
 // The samples of a Base64 text of 16-bit little-endian bytes; a byte that ends the text
 // without its partner belongs to no sample and is dropped.
@@ -200,24 +192,6 @@ bool IsRecordingFormat(const SF_INFO& info) {
          info.channels <= kRecordingChannels;
 }
 
-// Reads the first channel of the recording at path into *samples: empty when the file cannot be
-// opened or holds no frame. False when it opens but is not in the recording format, whose
-// samples scored as 16 kHz would give a score for speech at another speed.
-bool ReadFirstChannel(const std::string& path, std::vector<int16_t>* samples) {
-  samples->clear();
-  SF_INFO info{};
-  std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> file(sf_open(path.c_str(), SFM_READ, &info),
-                                                   &sf_close);
-  if (file == nullptr) return true;
-  if (!IsRecordingFormat(info)) return false;
-  const auto channels = static_cast<size_t>(info.channels);
-  std::vector<int16_t> frames(static_cast<size_t>(info.frames) * channels);
-  const sf_count_t read = sf_readf_short(file.get(), frames.data(), info.frames);
-  samples->resize(static_cast<size_t>(read));
-  for (size_t k = 0; k < samples->size(); ++k) (*samples)[k] = frames[k * channels];
-  return true;
-}
-
 // One value per word the item declares (words), joined by ",": the word's mean score, or 0 for
 // a wrong word, a word with too few good phones, or any word when the item's score is below
 // kWordListFloor. Each value is printed as a stream prints a float.
@@ -320,6 +294,21 @@ void AnswerScoring(const CefRefPtr<CefClient>& client, const CefRefPtr<CefBrowse
 
 }  // namespace
 
+bool ReadFirstChannel(const std::string& path, std::vector<int16_t>* samples) {
+  samples->clear();
+  SF_INFO info{};
+  std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> file(sf_open(path.c_str(), SFM_READ, &info),
+                                                   &sf_close);
+  if (file == nullptr) return true;
+  if (!IsRecordingFormat(info)) return false;
+  const auto channels = static_cast<size_t>(info.channels);
+  std::vector<int16_t> frames(static_cast<size_t>(info.frames) * channels);
+  const sf_count_t read = sf_readf_short(file.get(), frames.data(), info.frames);
+  samples->resize(static_cast<size_t>(read));
+  for (size_t k = 0; k < samples->size(); ++k) (*samples)[k] = frames[k * channels];
+  return true;
+}
+
 ScoringEngineCalls& ScoringEngineCallsInUse() {
   static ScoringEngineCalls calls{&EvalLoadExercise,     &EvalItemText,      &EvalWordCount,
                                   &EvalSetThresholds,    &EvalTrimSilence,   &EvalScoreItem,
@@ -413,12 +402,23 @@ void SpeechEvalHandler::onSpeechEvalCustom(CefRefPtr<CefClient> client,
                 });
 }
 
-// Waits for the scoring job of oral-test parts A and B on the evaluation pool; until then no
-// request is answered.
-void SpeechEvalHandler::onSpeechEvalPartAbc(CefRefPtr<CefClient> /*client*/,
-                                            CefRefPtr<CefBrowser> /*browser*/,
+void SpeechEvalHandler::onSpeechEvalPartAbc(CefRefPtr<CefClient> client,
+                                            CefRefPtr<CefBrowser> browser,
                                             CefProcessId /*sourceProcess*/,
-                                            CefRefPtr<CefProcessMessage> /*message*/) {}
+                                            CefRefPtr<CefProcessMessage> message) {
+  CefRefPtr<CefListValue> arguments = message->GetArgumentList();
+  if (!kPartAbcPattern.matches(*arguments)) return;
+  core::RunningEngine& engine = handlers::EngineOf(client);
+  core::JobFunction job = [&engine](int jobId) { PartAbcEvalJob(engine, jobId); };
+  // Recording id, unit id, unit type, record key; the record keeps the unit type first.
+  if (engine.addEvalJob(handlers::MessageName(message), browser, job, arguments->GetInt(2),
+                        arguments->GetInt(1), core::WideToAnsi(arguments->GetString(0)),
+                        core::WideToAnsi(arguments->GetString(3)))) {
+    return;
+  }
+  // The pool refused it (full or shutting down): the page must not wait for an answer.
+  handlers::SendAnswerTexts(browser, message, {"0.0", "", ""});
+}
 
 void RegisterSpeechEvalHandler(handlers::ProcessMessageDelegateSet& set) {
   handlers::RegisterDelegate<SpeechEvalHandler>(set);

@@ -2,8 +2,9 @@
 // SpeechEvalHandler: the browser-side handler of the speech messages. It takes the seven
 // groups of recording and scoring requests in table order, checks each request's arguments on
 // UI, moves the work of a well-formed request to FILE (one request after the other, in posting
-// order) and answers under the request's own name. Malformed requests are answered on UI. The
-// handler keeps no state; the client's engine supplies the program folder, the parked
+// order), or for the oral-test part scoring to the evaluation pool, and answers under the
+// request's own name. Malformed requests are answered on UI (those of the part scoring not at
+// all). The handler keeps no state; the client's engine supplies the program folder, the parked
 // recordings, the keyword maps and the flag of the started speech engine.
 
 #include "db/text_constants.h"
@@ -51,8 +52,10 @@ class SpeechEvalHandler : public handlers::RoutedDelegate<SpeechEvalHandler> {
   // integer item index. As onSpeechEval with the exercise file below the program folder.
   void onSpeechEvalCustom(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
                           CefProcessId sourceProcess, CefRefPtr<CefProcessMessage> message);
-  // "JsExt.SpeechEvalPartAbc": answers nothing until the scoring job of oral-test parts A and B
-  // arrives.
+  // "JsExt.SpeechEvalPartAbc": text recording id, integer unit id, integer unit type, text record
+  // key. Queues PartAbcEvalJob (part_abc_eval_job.h) on the engine's evaluation pool, which
+  // answers from there; a request the pool refuses is answered "0.0", "", "" at once. A malformed
+  // request is not answered.
   void onSpeechEvalPartAbc(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
                            CefProcessId sourceProcess, CefRefPtr<CefProcessMessage> message);
 

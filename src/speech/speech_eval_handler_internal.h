@@ -1,10 +1,12 @@
 #pragma once
-// The engine calls the recording scorer makes between loading the exercise and reading the word
-// results, replaceable by tests (speech_eval_handler_test_controls.h).
+// What the speech handlers and the scoring jobs share inside src/speech: the engine calls the
+// recording scorer makes between loading the exercise and reading the word results, replaceable
+// by tests (speech_eval_handler_test_controls.h), and the reader of saved recordings.
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace speech {
 
@@ -24,5 +26,11 @@ struct ScoringEngineCalls {
 
 // The calls in use: the engine's own unless a test has set others.
 ScoringEngineCalls& ScoringEngineCallsInUse();
+
+// Reads the first channel of the recording at path into *samples: empty when the file cannot be
+// opened or holds no frame. False when it opens but is not in the recording format (16-bit PCM
+// at 16000 Hz in one or two channels), whose samples scored as 16 kHz would give a score for
+// speech at another speed. Any thread.
+bool ReadFirstChannel(const std::string& path, std::vector<int16_t>* samples);
 
 }  // namespace speech

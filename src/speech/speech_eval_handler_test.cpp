@@ -10,7 +10,6 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "core/engine_user_maps.h"
@@ -24,6 +23,7 @@
 #include "speech/engine/eval_engine.h"
 #include "speech/engine_start_test_controls.h"
 #include "speech/speech_eval_handler_test_controls.h"
+#include "speech/speech_request_fixture.h"
 #include "tests/support/job_gate.h"
 #include "tests/support/scoped_engine.h"
 #include "tests/support/temp_dir.h"
@@ -50,18 +50,11 @@ class SpeechHandlerTestClient : public CefClient, public handlers::EngineHolder 
   core::RunningEngine& engine_;
 };
 
-using SpeechArgument = std::variant<int, std::u16string, double>;
+using SpeechArgument = PageArgument;
 
 CefRefPtr<CefProcessMessage> SpeechRequest(const std::u16string& name,
                                            const std::vector<SpeechArgument>& arguments) {
-  CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(name);
-  CefRefPtr<CefListValue> list = message->GetArgumentList();
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    if (const auto* n = std::get_if<int>(&arguments[i])) list->SetInt(i, *n);
-    if (const auto* s = std::get_if<std::u16string>(&arguments[i])) list->SetString(i, *s);
-    if (const auto* d = std::get_if<double>(&arguments[i])) list->SetDouble(i, *d);
-  }
-  return message;
+  return PageRequest(name, arguments);
 }
 
 // Well-formed arguments of the scoring groups, naming the recording kScoredRecording.
@@ -232,7 +225,8 @@ TEST_F(SpeechEvalHandlerTest, EachNameGoesToTheFirstGroupThatMatchesIt) {
       {u"JsExt.SpeechEvalPlusActivity#1", kActivityArguments, {u"50.8", u"0.5"}},
       {u"JsExt.SpeechEvalListenTest#2", kEvalArguments, {u"50.8"}},
       {u"JsExt.SpeechEvalCustom#3", kEvalArguments, {u"50.8"}},
-      {u"JsExt.SpeechEvalPartAbc#4", {u"id", 12, 3, u"key"}, {}},
+      // No evaluation pool here: the job is refused and answered at once.
+      {u"JsExt.SpeechEvalPartAbc#4", {u"id", 12, 3, u"key"}, {u"0.0", u"", u""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(platform::WideToMultiByte(platform::CodePage::kUtf8, c.name));

@@ -1,12 +1,15 @@
 #pragma once
-// Test control of the recording scorer's engine calls; only test binaries link it. Set before
-// any thread scores.
+// Test controls of the scorers: the recording scorer's engine calls and the scoring library's
+// export; only test binaries link them. Set before any thread scores.
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "scoring/tarnwick.h"
 
 namespace speech {
 
@@ -51,6 +54,47 @@ class ScriptedScoringEngine {
   mutable std::mutex mutex_;
   std::vector<std::string> calls_;       // guarded by mutex_
   std::vector<int16_t> trimmedSamples_;  // guarded by mutex_
+};
+
+// A stand-in for the scoring library's export behind CallTarnwick (tarnwick_call.h): answers what
+// the test sets below and records each call. The answers may be set only while no request runs;
+// the record may be read at any time.
+class ScriptedTarnwick {
+ public:
+  // Replaces the export by this object until it is destroyed.
+  ScriptedTarnwick();
+  ~ScriptedTarnwick();
+  ScriptedTarnwick(const ScriptedTarnwick&) = delete;
+  ScriptedTarnwick& operator=(const ScriptedTarnwick&) = delete;
+
+  // What one call was given; texts as passed (code page 936).
+  struct Call {
+    tarnwickType type = tarnwickPartA;
+    std::vector<int16_t> samples;  // count of them; empty for a null pointer
+    int count = 0;
+    float factor = 0;
+    std::vector<std::string> templates;
+    std::string dictionary;
+    std::string model;
+    std::string cache;
+  };
+
+  // The result text written for each type on success (a type without one writes nothing).
+  std::map<tarnwickType, std::string> results;
+  // When not empty, the call fails: this text goes to the message buffer and false is answered.
+  std::string failure;
+  // Runs inside each call, on the calling thread, before it answers (a gate's pass, say).
+  std::function<void()> whileCalling;
+
+  std::vector<Call> calls() const;
+  // The most calls that were ever inside the stand-in at the same time.
+  int mostAtOnce() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Call> calls_;  // guarded by mutex_
+  int inside_ = 0;           // guarded by mutex_
+  int mostAtOnce_ = 0;       // guarded by mutex_
 };
 
 }  // namespace speech

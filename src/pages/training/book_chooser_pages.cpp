@@ -47,4 +47,9 @@ std::string PopSelectBookExtIfmPage::render(const std::string& query) {
   return RenderGradeFrame(*this, query, OfferedBooks::kWordExercise);
 }
 
+std::string PopSelectBookPhonicsIfmPage::render(const std::string& query) {
+  PageRequest request(*this, query);
+  return RenderBookFrame(request, {kPhonicsCatalogue, OfferedBooks::kAll}, "isDel <> 1");
+}
+
 }  // namespace pages

@@ -1,7 +1,7 @@
 #pragma once
 // The book choice pop-ups: a frame page that hands on the name of the page that opened it, and
-// inner frames listing the books of one grade. Made by CreatePageModel; each renders once on
-// the rendering thread.
+// inner frames listing the books of one grade, or every phonics book. Made by CreatePageModel;
+// each renders once on the rendering thread.
 
 #include <string>
 
@@ -30,6 +30,15 @@ class PopSelectBookIfmPage : public PageModel {
 // "pop_selectbookExt_ifm.tpl": as PopSelectBookIfmPage, offering only the books of the
 // word-exercise catalogue. The empty text when that catalogue cannot be read.
 class PopSelectBookExtIfmPage : public PageModel {
+ public:
+  using PageModel::PageModel;
+  std::string render(const std::string& query) override;
+};
+
+// "pop_selectbookPhonics_ifm.tpl": every phonics book not deleted, whatever its grade, with
+// its picture address as stored. BOOK_INFO stays unset when nobody is logged in; a database
+// error answers the empty text.
+class PopSelectBookPhonicsIfmPage : public PageModel {
  public:
   using PageModel::PageModel;
   std::string render(const std::string& query) override;

@@ -146,5 +146,32 @@ TEST_F(BookChooserTest, ABrokenCatalogueAnswersNothingAndNoUserListsNothing) {
   }
 }
 
+TEST_F(BookChooserTest, ThePhonicsFrameListsEveryPhonicsBookNotDeletedWithItsStoredPicture) {
+  testsupport::SqlTrace trace;
+  openUserDatabase(7);
+  addBook(9, "一年级");
+  seed(
+      "insert into ovt_phonicscatalog (bookId, bookName, picurl, gradeName, isDel) values "
+      "(1, '拼读1', 'upload/a/b.jpg', '高三', 0), (2, '拼读2', 'x.jpg', '', 1), "
+      "(3, '拼读3', 'x.jpg', NULL, NULL), (4, '拼读4', 'http://x/c.png', NULL, 0), "
+      "(5, '拼读5', '', '一年级', 0);");
+  writeProbe("pop_selectbookPhonics_ifm.tpl", {},
+             {{"BOOK_INFO", {"BOOK_ID", "BOOK_NAME", "BOOK_PICURL"}}});
+  const auto row = [](int id, const std::string& picture) {
+    return "BOOK_INFO{BOOK_ID=[" + std::to_string(id) + "]\nBOOK_NAME=[" +
+           core::Utf8ToAnsi("拼读" + std::to_string(id)) + "]\nBOOK_PICURL=[" + picture +
+           "]\n}\n";
+  };
+  trace.clear();
+  EXPECT_EQ(render("pop_selectbookPhonics_ifm.tpl", "grade=g1"),
+            ProbeHeading(ProbeEncoding::kAnsi) + row(1, "upload/a/b.jpg") +
+                row(4, "http://x/c.png") + row(5, "images/jiaocai1.jpg"));
+  EXPECT_EQ(trace.statements(),
+            std::vector<std::string>{"select * from ovt_phonicscatalog where isDel <> 1"});
+
+  seed("delete from ovt_phonicscatalog;");
+  EXPECT_EQ(render("pop_selectbookPhonics_ifm.tpl"), ListedIds({}));
+}
+
 }  // namespace book_chooser_test
 }  // namespace pages

@@ -59,6 +59,7 @@ std::optional<BookOffer> BookOffer::read(PageRequest& request, OfferedBooks kind
 }  // namespace
 
 const BookCatalogue kTextbookCatalogue = {"ovt_bookcatalog", sql::kOvtBookCatalog};
+const BookCatalogue kPhonicsCatalogue = {"ovt_phonicscatalog", sql::kOvtPhonicsCatalog};
 
 std::string GradeBooksCondition(const PageRequest& request, const std::string& gradeName) {
   // A grade name comes from the login reply: as a literal, a quote in it cannot end the text.

@@ -25,6 +25,8 @@ struct BookCatalogue {
 
 // ovt_bookcatalog, the textbooks.
 extern const BookCatalogue kTextbookCatalogue;
+// ovt_phonicscatalog, the phonics books.
+extern const BookCatalogue kPhonicsCatalogue;
 
 // Which books of its catalogue a chooser offers.
 enum class OfferedBooks {

@@ -77,4 +77,11 @@ std::string RightSelectMaterialExercisePage::render(const std::string& query) {
   return RenderTextbookPanel(*this, query, OfferedBooks::kExercise, PictureFolder::kBook);
 }
 
+std::string RightSelectMaterialPhonicsPage::render(const std::string& query) {
+  PageRequest request(*this, query);
+  return RenderMaterialPanel(
+      request, {{kPhonicsCatalogue, OfferedBooks::kAll}, false, PictureFolder::kPhonics},
+      "isDel <> 1");
+}
+
 }  // namespace pages

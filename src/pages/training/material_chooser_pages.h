@@ -1,7 +1,7 @@
 #pragma once
 // The material panels: the right-hand panel in which the user chooses a book, listing the books
-// of one grade with their cover pictures. Made by CreatePageModel; each renders once on the
-// rendering thread.
+// of one grade, or every phonics book, with their cover pictures. Made by CreatePageModel; each
+// renders once on the rendering thread.
 
 #include <string>
 
@@ -31,6 +31,15 @@ class RightSelectMaterialExtPage : public PageModel {
 // "right_selectmaterialExercise.tpl": as RightSelectMaterialPage, offering only the books that
 // stand, not deleted, in the user's exercise list; no book when that list cannot be read.
 class RightSelectMaterialExercisePage : public PageModel {
+ public:
+  using PageModel::PageModel;
+  std::string render(const std::string& query) override;
+};
+
+// "right_selectmaterialPhonics.tpl": every phonics book not deleted, whatever its grade, with
+// its cover from the "phonics" picture folder. BOOK_INFO stays unset when nobody is logged in;
+// a database error answers the empty text.
+class RightSelectMaterialPhonicsPage : public PageModel {
  public:
   using PageModel::PageModel;
   std::string render(const std::string& query) override;

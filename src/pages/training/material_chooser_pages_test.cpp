@@ -216,5 +216,40 @@ TEST_F(MaterialChooserTest, ABrokenCatalogueAnswersNothingAndNoUserListsNothing)
   }
 }
 
+TEST_F(MaterialChooserTest, ThePhonicsPanelListsEveryPhonicsBookNotDeletedWithItsCover) {
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8);
+  folder_.write("activity_img_dl/phonics/ok.png", png);
+  folder_.write("activity_img_dl/book/b.jpg", png);  // the textbook folder is not looked at
+  testsupport::SqlTrace trace;
+  openUserDatabase(7);
+  setUserGrade("一年级");  // not read: the phonics books have no grade tabs
+  seed(InsertBooks({{9, "一年级"}}) +
+       "insert into ovt_phonicscatalog (bookId, bookName, picurl, gradeName, isDel) values "
+       "(1, '拼读1', 'upload/a/b.jpg', '高三', 0), (2, '拼读2', 'http://x/ok.png', '', 1), "
+       "(3, '拼读3', 'http://x/ok.png', NULL, NULL), (4, '拼读4', 'http://x/ok.png', NULL, 0), "
+       "(5, '拼读5', '', '一年级', 0);");
+  writeProbe("right_selectmaterialPhonics.tpl", {},
+             {{"BOOK_INFO",
+               {"BOOK_ID", "BOOK_NAME", "GRADE_NAME", "BOOK_HAS_PIC", "BOOK_IMG_LOCAL",
+                "BOOK_IMG_WEB"}}});
+  const auto row = [](int id, const std::string& hasPic, const std::string& local,
+                      const std::string& web) {
+    return "BOOK_INFO{BOOK_ID=[" + std::to_string(id) + "]\nBOOK_NAME=[" +
+           core::Utf8ToAnsi("拼读" + std::to_string(id)) + "]\nBOOK_HAS_PIC=[" + hasPic +
+           "]\nBOOK_IMG_LOCAL=[" + local + "]\nBOOK_IMG_WEB=[" + web + "]\n}\n";
+  };
+  trace.clear();
+  EXPECT_EQ(render("right_selectmaterialPhonics.tpl", "stageId=3&gradeId=1"),
+            ProbeHeading(ProbeEncoding::kAnsi) +
+                row(1, "0", "../activity_img_dl/phonics/b.jpg",
+                    std::string(testsupport::kPageTestServerUrl) + "upload/a/b.jpg") +
+                row(4, "1", "../activity_img_dl/phonics/ok.png", "") + row(5, "0", "", ""));
+  EXPECT_EQ(trace.statements(),
+            std::vector<std::string>{"select * from ovt_phonicscatalog where isDel <> 1"});
+
+  seed("delete from ovt_phonicscatalog;");
+  EXPECT_EQ(render("right_selectmaterialPhonics.tpl"), ListedIds({}));
+}
+
 }  // namespace material_chooser_test
 }  // namespace pages

@@ -31,12 +31,6 @@ class MainTrainingExtIfmPage : public PlaceholderPage {
   using PlaceholderPage::PlaceholderPage;
 };
 
-// Waiting for the rendering of the phonics book pop-up (book_chooser_pages.h).
-class PopSelectBookPhonicsIfmPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-
 // Waiting for the rendering of the listen-and-say exercises.
 class ListenAndSayPage : public PlaceholderPage {
  public:
@@ -137,21 +131,7 @@ class PopPlaylistPage : public PlaceholderPage {
   using PlaceholderPage::PlaceholderPage;
 };
 
-// Waiting for the rendering of the phonics material panel (material_chooser_pages.h).
-class RightSelectMaterialPhonicsPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-
-// Waiting for the rendering of the phonics pages.
-class MainPhonicsPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class MainPhonicsIfmPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
+// Waiting for the rendering of the phonics unit frames and exercise data (phonics_pages.h).
 class PhonicsVideoPage : public PlaceholderPage {
  public:
   using PlaceholderPage::PlaceholderPage;
