@@ -12,6 +12,9 @@
 
 #include "pages/contest/contest_pages.h"
 #include "pages/contest/dubbing_pages.h"
+#include "pages/contest/grammar_library_pages.h"
+#include "pages/contest/lexicon_library_pages.h"
+#include "pages/contest/listening_library_pages.h"
 #include "pages/contest/placeholder_pages.h"
 #include "pages/create_page_model.h"
 #include "pages/custom_homework_pages.h"

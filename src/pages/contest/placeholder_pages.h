@@ -9,48 +9,6 @@
 
 namespace pages {
 
-// Waiting for the rendering of the listening item library.
-class ListenLibListPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class ListenLibListIfmPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class PopListenTestPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-
-// Waiting for the rendering of the lexicon item library.
-class LexionLibListPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class LexionLibListIfmPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class PopLexionTestPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-
-// Waiting for the rendering of the grammar item library.
-class GrammarLibListPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class GrammarLibListIfmPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class PopGrammarTestPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-
 // Waiting for the rendering of the extended training and its reading exercises.
 class MainTrainingVelkPage : public PlaceholderPage {
  public:
