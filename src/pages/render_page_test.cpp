@@ -10,6 +10,7 @@
 #include <typeindex>
 #include <typeinfo>
 
+#include "pages/contest/contest_pages.h"
 #include "pages/contest/dubbing_pages.h"
 #include "pages/contest/placeholder_pages.h"
 #include "pages/create_page_model.h"

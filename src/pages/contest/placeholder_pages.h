@@ -51,24 +51,6 @@ class PopGrammarTestPage : public PlaceholderPage {
   using PlaceholderPage::PlaceholderPage;
 };
 
-// Waiting for the rendering of the contest lists and details.
-class ContentContestListPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class ContentContestDetailPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class ContentContestListHistoryPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class ContentContestDetailHistoryPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-
 // Waiting for the rendering of the extended training and its reading exercises.
 class MainTrainingVelkPage : public PlaceholderPage {
  public:
