@@ -1,6 +1,6 @@
 // The outside evaluator's output (a child program's bytes): read into the 46 result texts. The
-// reading never fails; what it fills must be what the lines hold, trimmed, and the split groups
-// are filled whole or not at all.
+// reading never fails; what it fills must be what the lines hold (captures trimmed), and the
+// split groups are filled whole or not at all.
 
 #include <cstdint>
 #include <string>
@@ -30,10 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool complete =
       speech::GorvaneOutputLines(output.substr(0, speech::kGorvaneOutputBytes)).size() ==
       speech::kGorvaneOutputLines;
-  for (const std::string& value : result.values) {
+  for (size_t i = 0; i < result.values.size(); ++i) {
+    const std::string& value = result.values[i];
     if (value.empty()) continue;
     if (!complete) fuzz::Fail("a value from output that is not 23 lines");
-    if (IsBlank(value.front()) || IsBlank(value.back())) fuzz::Fail("an untrimmed value");
+    // The pieces of the two split groups are cut at one separator only and kept as cut.
+    const bool piece = (i >= 28 && i < 38) || i >= 41;
+    if (!piece && (IsBlank(value.front()) || IsBlank(value.back()))) {
+      fuzz::Fail("an untrimmed value");
+    }
     if (value.find('\n') != std::string::npos) fuzz::Fail("a value across lines");
     if (output.find(value) == std::string::npos) fuzz::Fail("a value the output does not hold");
   }
