@@ -7,6 +7,8 @@
 #include "pages/contest/placeholder_pages.h"
 #include "pages/custom_homework_pages.h"
 #include "pages/exams/placeholder_pages.h"
+#include "pages/exams/practice_paper_pages.h"
+#include "pages/exams/practice_paper_popup_pages.h"
 #include "pages/exams/scheduled_test_paper_pages.h"
 #include "pages/exams/scheduled_test_result_pages.h"
 #include "pages/home_pages.h"
@@ -17,9 +19,11 @@
 #include "pages/message_centre_pages.h"
 #include "pages/result_overview_pages.h"
 #include "pages/training/book_chooser_pages.h"
+#include "pages/training/dictation_pages.h"
 #include "pages/training/material_chooser_pages.h"
 #include "pages/training/phonics_pages.h"
 #include "pages/training/placeholder_pages.h"
+#include "pages/training/reading_pages.h"
 
 namespace pages {
 namespace {

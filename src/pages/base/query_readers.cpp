@@ -19,4 +19,9 @@ int QueryNumber(const QueryMap& query, const std::string& name) {
   return static_cast<int>(value);
 }
 
+int EvalState(const QueryMap& query, bool realTimeEvalMode) {
+  if (!QueryText(query, "evalState").empty()) return QueryNumber(query, "evalState");
+  return realTimeEvalMode ? 0 : 1;
+}
+
 }  // namespace pages

@@ -14,5 +14,9 @@ std::string QueryText(const QueryMap& query, const std::string& name);
 // up to the first other byte. 0 when the value is missing or does not begin with a number; a
 // number beyond int is held at INT_MIN or INT_MAX.
 int QueryNumber(const QueryMap& query, const std::string& name);
+// The scoring state a practice page passes to its script (EVAL_STATE): the number of the
+// query's "evalState" when it is not empty, else 0 while recordings are scored as they are made
+// (realTimeEvalMode, RunningEngine::isRealTimeEvalMode), else 1.
+int EvalState(const QueryMap& query, bool realTimeEvalMode);
 
 }  // namespace pages

@@ -29,5 +29,22 @@ TEST(QueryReaders, QueryValuesAreTextsAndLeadingDecimalNumbers) {
   EXPECT_EQ(QueryText({{"v", "5"}}, "V"), "");
 }
 
+TEST(QueryReaders, EvalStateIsTheCallersNumberElseTheScoringMode) {
+  const struct {
+    QueryMap query;
+    bool realTime;
+    int state;
+  } cases[] = {{{}, true, 0},
+               {{}, false, 1},
+               {{{"evalState", ""}}, false, 1},
+               {{{"evalState", "2"}}, true, 2},
+               {{{"evalState", "0"}}, false, 0},
+               {{{"evalState", "x"}}, false, 0},  // given but not a number: its number, 0
+               {{{"evalstate", "2"}}, true, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(EvalState(c.query, c.realTime), c.state);
+  }
+}
+
 }  // namespace
 }  // namespace pages

@@ -4,6 +4,7 @@
 // sequence from one seeding. One object per rendering, used on its thread.
 
 #include <cstdint>
+#include <vector>
 
 namespace pages {
 
@@ -21,5 +22,10 @@ class ShuffleGenerator {
  private:
   uint32_t state_;
 };
+
+// Shuffles order in place: for each position p from 1 on, swaps order[p] with order[r mod
+// (p + 1)], where r is one draw, widened by further draws 15 bits at a time while the draws'
+// range is smaller than p + 1. Draws nothing for fewer than two entries.
+void ShuffleOrder(std::vector<int>& order, ShuffleGenerator& rand);
 
 }  // namespace pages

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,6 +33,46 @@ TEST(ShuffleGenerator, DrawsTheRuntimesSequenceOfASeed) {
     ShuffleGenerator generator(c.seed);
     EXPECT_EQ(FourDraws(generator), c.draws);
   }
+}
+
+TEST(ShuffleOrder, ShufflesWithTheDrawsOfOneSeeding) {
+  const struct {
+    std::vector<int> order;
+    std::vector<int> shuffled;
+    int draws;  // how many numbers the shuffle took
+  } cases[] = {
+      {{}, {}, 0},
+      {{0}, {0}, 0},
+      {{0, 1}, {0, 1}, 1},  // 41 mod 2 is 1: position 1 stays
+      {{0, 1, 2, 3}, {0, 1, 3, 2}, 3},
+      {{0, 1, 2, 3, 4}, {4, 1, 3, 2, 0}, 4},
+      {{7, 8, 9, 10}, {7, 8, 10, 9}, 3},  // entries are moved, not renumbered
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.order.size());
+    ShuffleGenerator generator(1);
+    std::vector<int> order = c.order;
+    ShuffleOrder(order, generator);
+    EXPECT_EQ(order, c.shuffled);
+    // The generator goes on where the shuffle left it.
+    ShuffleGenerator reference(1);
+    for (int i = 0; i < c.draws; ++i) reference.draw();
+    EXPECT_EQ(generator.draw(), reference.draw());
+  }
+}
+
+TEST(ShuffleOrder, WidensTheDrawOncePositionsPassItsRange) {
+  // Positions 32767 and 32768 need more than 15 bits: each takes a second draw.
+  std::vector<int> order(32769);
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+  ShuffleGenerator generator(1);
+  ShuffleOrder(order, generator);
+  ShuffleGenerator reference(1);
+  for (int i = 0; i < 32768 + 2; ++i) reference.draw();
+  EXPECT_EQ(generator.draw(), reference.draw());
+  std::vector<int> sorted = order;
+  std::sort(sorted.begin(), sorted.end());
+  for (size_t i = 0; i < sorted.size(); ++i) ASSERT_EQ(sorted[i], static_cast<int>(i));
 }
 
 // A page that prints the first draws of its rendering's generator.

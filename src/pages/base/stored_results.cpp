@@ -26,4 +26,16 @@ std::optional<StoredResult> FindStoredResult(PageRequest& request, int objId, in
   return found;
 }
 
+std::string TaskSendFlag(PageRequest& request, int objId) {
+  if (objId < 1) return "N";
+  const std::string sendDat = request.userValue(std::string(), [&](sql::Handle db) {
+    sql::Table tasks(db, "ovt_tasklist", sql::kOvtTaskList);
+    if (!tasks.exists()) return std::string();
+    tasks.open("taskId == " + std::to_string(objId));
+    const std::optional<PageRow> first = request.firstRow(tasks);
+    return first ? first->stored("sendDat") : std::string();
+  });
+  return sendDat == "Y" ? "Y" : "N";
+}
+
 }  // namespace pages

@@ -26,4 +26,10 @@ struct StoredResult {
 std::optional<StoredResult> FindStoredResult(PageRequest& request, int objId, int unitId,
                                              int unitType, int actionType);
 
+// OBJ_UNIT_SENDWAV of a practice page: "Y" when objId is a homework task (above 0) whose
+// ovt_tasklist row "taskId == <objId>" has the sendDat text exactly "Y" (the task wants the
+// recordings sent), else "N": also when nobody is logged in, the table is missing, no row
+// matches or the read failed. No statement runs for objId 0 or below.
+std::string TaskSendFlag(PageRequest& request, int objId);
+
 }  // namespace pages

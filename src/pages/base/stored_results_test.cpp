@@ -113,5 +113,39 @@ TEST_F(StoredResultsTest, NoneWithoutDatabaseTableOrReadableTable) {
   EXPECT_TRUE(failed_);
 }
 
+TEST_F(StoredResultsTest, TaskSendFlagIsYOnlyForATaskThatAsksExactlyY) {
+  openUserDatabase(7);
+  seed(
+      "insert into ovt_tasklist (taskId, ftime, etime, sendDat, isSubmit) values "
+      "(1, '', '', 'Y', 0), (2, '', '', 'y', 0), (3, '', '', 'N', 0), (4, '', '', NULL, 0), "
+      "(5, '', '', 'Y ', 0)");
+  RequestOnlyPage page(templatePath("probe.tpl"));
+  PageRequest request(page, "");
+  const struct {
+    int objId;
+    const char* flag;
+  } cases[] = {{1, "Y"}, {2, "N"}, {3, "N"}, {4, "N"}, {5, "N"}, {6, "N"}};
+  for (const auto& c : cases) EXPECT_EQ(TaskSendFlag(request, c.objId), c.flag) << c.objId;
+
+  // Free practice never reads a task, not even one numbered 0 or below.
+  seed(
+      "insert into ovt_tasklist (taskId, ftime, etime, sendDat, isSubmit) values "
+      "(0, '', '', 'Y', 0), (-1, '', '', 'Y', 0)");
+  testsupport::SqlTrace trace;
+  EXPECT_EQ(TaskSendFlag(request, 0), "N");
+  EXPECT_EQ(TaskSendFlag(request, -1), "N");
+  EXPECT_TRUE(trace.statements().empty());
+
+  seed("drop table ovt_tasklist");
+  EXPECT_EQ(TaskSendFlag(request, 1), "N");
+  EXPECT_FALSE(request.databaseFailed());
+}
+
+TEST_F(StoredResultsTest, TaskSendFlagIsNWithoutAUser) {
+  RequestOnlyPage page(templatePath("probe.tpl"));
+  PageRequest request(page, "");
+  EXPECT_EQ(TaskSendFlag(request, 1), "N");
+}
+
 }  // namespace
 }  // namespace pages

@@ -9,30 +9,6 @@
 
 namespace pages {
 
-// Waiting for the rendering of the practice-paper list and detail pages.
-class RightSpcsTestPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class RightSpcsTestDetailPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-
-// Waiting for the rendering of the practice-paper popups.
-class PopSpcsTestLevel2Page : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class PopSpcsTestAnswerPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class PopSpcsTestReportPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-
 // Waiting for the rendering of the scheduled-test list and history pages.
 class RightQytkListPage : public PlaceholderPage {
  public:

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/engine_units.h"
@@ -358,6 +362,251 @@ TEST_F(PhonicsCourseTest, ADatabaseErrorAnswersNothingAndNoUserLeavesTheDefaults
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     EXPECT_EQ(render(name, "bookId=3&lessonId=11"), "");
+  }
+}
+
+// --- The unit frames and the exercise data.
+
+class PhonicsUnitTest : public PhonicsCourseTest {
+ protected:
+  // Writes the list.xml of unit 7 of type 14 with the body (UTF-8) inside its root element.
+  void writeList(const std::string& body) {
+    folder_.write("unit_zip_dl/14/7/list.xml",
+                  "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<xml>" + body + "</xml>");
+  }
+  const std::vector<std::string> kFrameVariables = {"BOOK_ID",  "LESSON_ID", "LESSON_NO",
+                                                    "_CALLER_", "UNIT_ID",   "UNIT_TYPE",
+                                                    "PLAY_URL", "UNIT_TITLE"};
+};
+
+const char* const kFrameNames[] = {"pop_phonics_card.tpl",     "phonics_card.tpl",
+                                   "pop_phonics_game.tpl",     "phonics_game.tpl",
+                                   "pop_phonics_sentence.tpl", "phonics_sentence.tpl"};
+const char* const kVideoNames[] = {"pop_phonics_video.tpl", "phonics_video.tpl"};
+const char* const kDataNames[] = {"pop_phonics_card_ifm.tpl",     "phonics_card_ifm.tpl",
+                                  "pop_phonics_game_ifm.tpl",     "phonics_game_ifm.tpl",
+                                  "pop_phonics_sentence_ifm.tpl", "phonics_sentence_ifm.tpl"};
+
+// An item element of a list.xml from its child elements, given as name/text pairs.
+std::string Item(const std::vector<std::pair<std::string, std::string>>& children) {
+  std::string text = "<item>";
+  for (const auto& child : children) {
+    text += "<" + child.first + ">" + child.second + "</" + child.first + ">";
+  }
+  return text + "</item>";
+}
+
+TEST_F(PhonicsUnitTest, FramesPassTheUnitOnAndShowTheLastLessonOfTheId) {
+  openUserDatabase(7);
+  // Of the lessons with id 11 the last readable one names the lesson: the one after it has no
+  // text "lessonNo" and is passed over.
+  addBook(3, Array({Lesson(1), Lesson(2), "{\"lessonId\":11,\"lessonNo\":\"第一课\"}",
+                    "{\"lessonId\":11,\"lessonNo\":5}"}));
+  writeList("<unitName>字母歌</unitName><playUrl>v.webm</playUrl>");
+  const std::string query = "caller=main%2Fphonics&unitId=007&unitType=14&bookId=3&lessonId=11";
+  const std::string lesson = Heading() + Line("BOOK_ID", "3") + Line("LESSON_ID", "11") +
+                             Line("LESSON_NO", "第一课") + Line("_CALLER_", "main%2Fphonics");
+  for (const char* name : kFrameNames) {
+    SCOPED_TRACE(name);
+    writeProbe(name, kFrameVariables);
+    EXPECT_EQ(render(name, query), lesson + Line("UNIT_ID", "007") + Line("UNIT_TYPE", "14"));
+  }
+  // The video frame names its package by the numbers (7, not 007) and shows the title as the
+  // list holds it, in UTF-8.
+  for (const char* name : kVideoNames) {
+    SCOPED_TRACE(name);
+    writeProbe(name, kFrameVariables);
+    EXPECT_EQ(render(name, query),
+              lesson + Line("PLAY_URL", "../unit_zip_dl/14/7/v.webm") + "UNIT_TITLE=[字母歌]\n");
+  }
+}
+
+TEST_F(PhonicsUnitTest, TheLessonNumberIsLookedUpOnlyForPositiveIds) {
+  testsupport::SqlTrace trace;  // before the database opens, so that its statements are seen
+  openUserDatabase(7);
+  addBook(3, Array({Lesson(1), Lesson(2)}));
+  addBook(4, Array({Lesson(1)}), "", "1");
+  writeProbe("phonics_card.tpl", {"BOOK_ID", "LESSON_ID", "LESSON_NO"});
+  const struct {
+    const char* query;
+    const char* bookId;
+    const char* lessonId;
+    const char* lessonNo;
+    bool looksUp;
+  } cases[] = {
+      {"bookId=3&lessonId=12", "3", "12", "L2", true},
+      {"bookId=3&lessonId=99", "3", "99", "", true},
+      {"bookId=4&lessonId=11", "4", "11", "", true},  // deleted
+      {"bookId=3&lessonId=0", "3", "0", "", false},   // not the first lesson
+      {"bookId=3", "3", "0", "", false},
+      {"bookId=3&lessonId=-11", "3", "-11", "", false},
+      {"bookId=0&lessonId=11", "0", "11", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    trace.clear();
+    EXPECT_EQ(render("phonics_card.tpl", c.query), Heading() + Line("BOOK_ID", c.bookId) +
+                                                       Line("LESSON_ID", c.lessonId) +
+                                                       Line("LESSON_NO", c.lessonNo));
+    size_t reads = 0;
+    for (const std::string& statement : trace.statements()) {
+      if (statement.find("ovt_phonicscatalog") != std::string::npos) ++reads;
+    }
+    EXPECT_EQ(reads, c.looksUp ? 1u : 0u);
+  }
+}
+
+TEST_F(PhonicsUnitTest, FramesWithoutUserOrCatalogue) {
+  const std::string query = "caller=c&unitId=7&unitType=14&bookId=3&lessonId=11";
+  writeProbe("phonics_game.tpl", kFrameVariables);
+  writeProbe("phonics_video.tpl", kFrameVariables);
+  // Nobody logged in: no book or lesson, the rest as usual; no list file: an empty title and
+  // address.
+  EXPECT_EQ(render("phonics_game.tpl", query),
+            Heading() + Line("_CALLER_", "c") + Line("UNIT_ID", "7") + Line("UNIT_TYPE", "14"));
+  EXPECT_EQ(render("phonics_video.tpl", query),
+            Heading() + Line("_CALLER_", "c") + Line("PLAY_URL", "") + Line("UNIT_TITLE", ""));
+
+  // A database error answers nothing.
+  openUserDatabase(7);
+  seed("drop table ovt_phonicscatalog;");
+  writeList("<unitName>u</unitName><playUrl>v.webm</playUrl>");
+  EXPECT_EQ(render("phonics_game.tpl", query), "");
+  EXPECT_EQ(render("phonics_video.tpl", query), "");
+}
+
+TEST_F(PhonicsUnitTest, TheVideoFrameReadsWhatTheListFileHolds) {
+  writeProbe("phonics_video.tpl", {"PLAY_URL", "UNIT_TITLE"});
+  const struct {
+    const char* label;
+    std::string list;  // "" writes none
+    std::string page;
+  } cases[] = {
+      {"no list", "", Line("PLAY_URL", "") + Line("UNIT_TITLE", "")},
+      {"not well-formed", "<xml><unitName>u</xml>", Line("PLAY_URL", "") + Line("UNIT_TITLE", "")},
+      {"no playUrl", "<xml><unitName>u</unitName></xml>",
+       Line("PLAY_URL", "../unit_zip_dl/14/7/") + Line("UNIT_TITLE", "u")},
+      {"another root", "<list><unitName>u</unitName><playUrl>v.webm</playUrl></list>",
+       Line("PLAY_URL", "../unit_zip_dl/14/7/") + Line("UNIT_TITLE", "")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove(folder_.file("unit_zip_dl/14/7/list.xml"));
+    if (!c.list.empty()) folder_.write("unit_zip_dl/14/7/list.xml", c.list);
+    EXPECT_EQ(render("phonics_video.tpl", "unitId=7&unitType=14"), Heading() + c.page);
+  }
+}
+
+// The probe line of LIST_XMLDATA: the JSON goes out as written, UTF-8 included.
+std::string Data(const std::string& json) { return Heading() + "LIST_XMLDATA=[" + json + "]\n"; }
+
+TEST_F(PhonicsUnitTest, CardDataCarryTextPictureAndSound) {
+  writeList("<unitName>U1</unitName><items>" +
+            Item({{"sid", "1"}, {"content", "cat"}, {"image", "p1.png"}, {"playUrl", "s1.mp3"}}) +
+            Item({{"sid", "x"}, {"image", "p1"}}) + "</items>");
+  for (const char* name : {"pop_phonics_card_ifm.tpl", "phonics_card_ifm.tpl"}) {
+    SCOPED_TRACE(name);
+    writeProbe(name, {"LIST_XMLDATA"});
+    EXPECT_EQ(render(name, "unitId=007&unitType=14"),
+              Data("{\"partId\":7,\"partName\":\"U1\",\"grade\":\"*\",\"unitType\":14,"
+                   "\"layoutType\":0,\"items\":["
+                   "{\"sid\":1,\"content\":\"cat\",\"image\":\"../unit_zip_dl/14/7/p1.png\","
+                   "\"playUrl\":\"../unit_zip_dl/14/7/s1.wav\"},"
+                   "{\"sid\":0,\"content\":\"\",\"image\":\"p1\","
+                   "\"playUrl\":\"../unit_zip_dl/14/7/.wav\"}]}"));
+  }
+}
+
+// A rendering time whose generator shuffles three entries first into 2, 0, 1 and then, going
+// on, into 1, 2, 0. Seeded again for the second, it would give 2, 0, 1 once more.
+constexpr int64_t kShuffleTime = 1786000008;
+
+TEST_F(PhonicsUnitTest, GameChoicesAndTheirSoundsShuffleInStep) {
+  engine_.setLocalNow(kShuffleTime);
+  writeList("<unitName>U1</unitName><items>" +
+            // Three choices and two sounds: left out before anything is drawn for it.
+            Item({{"sid", "1"}, {"choices", "a b c"}, {"choiceWavs", "a.mp3 b.mp3"}}) +
+            Item({{"sid", "2"},
+                  {"content", "c"},
+                  {"image", "p.png"},
+                  {"playUrl", "s"},
+                  {"choices", "a  b c"},
+                  {"choiceWavs", "wa.mp3 wb wc.wav"}}) +
+            Item({{"sid", "3"}, {"choices", "x y z"}, {"choiceWavs", "x y z"}}) +
+            Item({{"sid", "4"}}) + "</items>");
+  writeProbe("phonics_game_ifm.tpl", {"LIST_XMLDATA"});
+  const std::string prefix = "../unit_zip_dl/14/7/";
+  EXPECT_EQ(render("phonics_game_ifm.tpl", "unitId=7&unitType=14"),
+            Data("{\"partId\":7,\"partName\":\"U1\",\"grade\":\"*\",\"unitType\":14,"
+                 "\"content\":\"\",\"items\":["
+                 "{\"sid\":2,\"content\":\"c\",\"image\":\"" +
+                 prefix + "p.png\",\"playUrl\":\"" + prefix +
+                 "s.wav\",\"choices\":\"c a b\",\"choiceAudios\":\"" + prefix + "wc.wav " + prefix +
+                 "wa.wav " + prefix +
+                 "wb.wav\"},"
+                 "{\"sid\":3,\"content\":\"\",\"image\":\"\",\"playUrl\":\"" +
+                 prefix + ".wav\",\"choices\":\"y z x\",\"choiceAudios\":\"" + prefix + "y.wav " +
+                 prefix + "z.wav " + prefix +
+                 "x.wav\"},"
+                 "{\"sid\":4,\"content\":\"\",\"image\":\"\",\"playUrl\":\"" +
+                 prefix + ".wav\",\"choices\":\"\",\"choiceAudios\":\"\"}]}"));
+}
+
+TEST_F(PhonicsUnitTest, SentenceWordsShuffleAndJoinWithSingleBlanks) {
+  engine_.setLocalNow(kShuffleTime);
+  writeList("<unitName>U1</unitName><items>" +
+            Item({{"sid", "1"},
+                  {"content", "I like cats"},
+                  {"playUrl", "s1.mp3"},
+                  {"choices", " I  like   cats "}}) +
+            Item({{"sid", "2"}, {"choices", "a b c"}}) + Item({{"sid", "3"}}) + "</items>");
+  writeProbe("phonics_sentence_ifm.tpl", {"LIST_XMLDATA"});
+  EXPECT_EQ(render("phonics_sentence_ifm.tpl", "unitId=7&unitType=14"),
+            Data("{\"partId\":7,\"partName\":\"U1\",\"grade\":\"*\",\"unitType\":14,"
+                 "\"content\":\"\",\"items\":["
+                 "{\"sid\":1,\"content\":\"I like cats\",\"choices\":\"cats I like\","
+                 "\"playUrl\":\"../unit_zip_dl/14/7/s1.wav\"},"
+                 "{\"sid\":2,\"content\":\"\",\"choices\":\"b c a\","
+                 "\"playUrl\":\"../unit_zip_dl/14/7/.wav\"},"
+                 "{\"sid\":3,\"content\":\"\",\"choices\":\"\","
+                 "\"playUrl\":\"../unit_zip_dl/14/7/.wav\"}]}"));
+}
+
+TEST_F(PhonicsUnitTest, DataTextsAreEscapedForThePageScript) {
+  writeList("<unitName>字母 'A'</unitName><items>" +
+            Item({{"sid", "1"}, {"content", "it's &quot;a&quot; \\ cat"}}) + "</items>");
+  writeProbe("phonics_card_ifm.tpl", {"LIST_XMLDATA"});
+  EXPECT_EQ(render("phonics_card_ifm.tpl", "unitId=7&unitType=14"),
+            Data("{\"partId\":7,\"partName\":\"字母 &#39A&#39\",\"grade\":\"*\",\"unitType\":14,"
+                 "\"layoutType\":0,\"items\":[{\"sid\":1,\"content\":\"it&#39s \\\"a\\\" \\\\ "
+                 "cat\",\"image\":\"\",\"playUrl\":\"../unit_zip_dl/14/7/.wav\"}]}"));
+}
+
+TEST_F(PhonicsUnitTest, DataOfAMissingOrIncompleteList) {
+  const struct {
+    const char* label;
+    std::string list;  // "" writes none
+    const char* items;
+  } cases[] = {
+      {"no list", "", nullptr},
+      {"not well-formed", "<xml><items></xml>", nullptr},
+      {"no items", "<xml><unitName>U1</unitName></xml>", "U1"},
+      {"another root", "<list><unitName>U1</unitName></list>", ""},
+  };
+  const std::string heads[] = {"\"layoutType\":0", "\"content\":\"\"", "\"content\":\"\""};
+  for (const auto& c : cases) {
+    std::filesystem::remove(folder_.file("unit_zip_dl/14/7/list.xml"));
+    if (!c.list.empty()) folder_.write("unit_zip_dl/14/7/list.xml", c.list);
+    for (size_t i = 0; i < std::size(kDataNames); ++i) {
+      SCOPED_TRACE(std::string(c.label) + " " + kDataNames[i]);
+      writeProbe(kDataNames[i], {"LIST_XMLDATA"});
+      const std::string page =
+          c.items == nullptr
+              ? Heading()
+              : Data(std::string("{\"partId\":7,\"partName\":\"") + c.items +
+                     "\",\"grade\":\"*\",\"unitType\":14," + heads[i / 2] + ",\"items\":[]}");
+      EXPECT_EQ(render(kDataNames[i], "unitId=7&unitType=14"), page);
+    }
   }
 }
 

@@ -49,38 +49,12 @@ class ListenAndSayLevel2IfmPage : public PlaceholderPage {
   using PlaceholderPage::PlaceholderPage;
 };
 
-// Waiting for the rendering of the dictation and recitation exercises.
-class DictationPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
+// Waiting for the rendering of the dictation exercises (dictation_pages.h).
 class DictationIfmPage : public PlaceholderPage {
  public:
   using PlaceholderPage::PlaceholderPage;
 };
 class DictationLevel2Page : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class ReciteIfmPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-
-// Waiting for the rendering of the reading exercises.
-class ReadingPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class ReadingIfmPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class ReadingLevel2Page : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class ReadingLevel2IfmPage : public PlaceholderPage {
  public:
   using PlaceholderPage::PlaceholderPage;
 };
@@ -127,36 +101,6 @@ class RightPlaylistPage : public PlaceholderPage {
   using PlaceholderPage::PlaceholderPage;
 };
 class PopPlaylistPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-
-// Waiting for the rendering of the phonics unit frames and exercise data (phonics_pages.h).
-class PhonicsVideoPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class PhonicsCardPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class PhonicsCardIfmPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class PhonicsGamePage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class PhonicsGameIfmPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class PhonicsSentencePage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class PhonicsSentenceIfmPage : public PlaceholderPage {
  public:
   using PlaceholderPage::PlaceholderPage;
 };

@@ -1,0 +1,25 @@
+#include "pages/base/playlists.h"
+
+#include "db/schema.h"
+#include "db/table.h"
+#include "pages/base/page_request.h"
+
+namespace pages {
+
+void SetPlaylistInfo(PageRequest& request) {
+  request.readUser([&](sql::Handle db) {
+    sql::Table playlists(db, "ovt_playlist", sql::kOvtPlayList);
+    if (!playlists.exists()) return;
+    playlists.open();
+    tmpl::Rows rows;
+    tmpl::Row cells;
+    for (const PageRow& row : request.rows(playlists)) {
+      cells["PLAYLIST_ID"] = row.text("playListId");
+      cells["PLAYLIST_NAME"] = row.text("playListName");
+      rows.push_back(cells);
+    }
+    if (!rows.empty()) request.param("PLAYLIST_INFO") = rows;
+  });
+}
+
+}  // namespace pages

@@ -1,0 +1,55 @@
+#pragma once
+// What the reading pages show of a reading list (a textbook reading unit or a contest reading
+// resource): the clause rows with the list data for the page script, or one chosen clause with
+// its neighbours. Clauses are formatted (clause_formatter.h) only while the speech engine has
+// been started (RunningEngine::evalEngineStarted); otherwise they show their plain content.
+// Texts in the request's page encoding. Any rendering thread; the speech engine is taken per
+// clause.
+
+#include <string>
+
+#include "core/package_readers.h"
+#include "pages/tmpl/template.h"
+
+namespace pages {
+
+class PageRequest;
+
+// A reading list as the page of a whole unit shows it.
+struct ReadingClauseList {
+  // CLAUSE_INFO: one row per item but the last (the whole passage), in document order, with
+  // CLAUSE_ID (the itemId), CLAUSE_CONTENT (the formatted clause or its content) and
+  // CLAUSE_BREAK ("<br/>" when isblock is exactly "Y", else "").
+  tmpl::Rows rows;
+  // LIST_XMLDATA: {"xml":{"unitId":listId,"data":<data>,"items":[{"itemId":..,"playUrl":
+  // mediaPrefix + <playUrl>,"itemWavUrl":"","itemScore":0.0},...]}}, compact, every item.
+  std::string listData;
+  // RECORD_TIME: the last item's audio (RecordTime with the page's factor); kMinRecordTime
+  // without items.
+  int recordTime = 0;
+};
+
+// folder is the list's package folder, mediaPrefix the address of that folder for the page
+// script ("../unit_zip_dl/1/12/"), listId the id the script knows the list by.
+ReadingClauseList ListReadingClauses(const PageRequest& request, const std::string& folder,
+                                     const std::string& mediaPrefix, const core::ReadingList& list,
+                                     int listId, double recordFactor);
+
+// One clause of a reading list and the clauses to go to from it.
+struct ReadingClauseChoice {
+  bool found = false;   // an item has the itemId asked for
+  int clauseId = 0;     // its itemId
+  std::string content;  // CLAUSE_CONTENT: the formatted clause or its content
+  std::string playUrl;  // CLAUSE_PLAYURL: mediaPrefix + its playUrl
+  int recordTime = 0;   // RECORD_TIME of its audio at factor 1.5; kMinRecordTime unless found
+  int previous = -1;    // the itemId of the item before it; -1 for none
+  int next = -1;        // the itemId of the item after it, never the last item; -1 for none
+};
+
+// The item whose itemId is clauseId. Without one, previous is the last item's itemId (every
+// item came before it) and next stays -1.
+ReadingClauseChoice ChooseReadingClause(const PageRequest& request, const std::string& folder,
+                                        const std::string& mediaPrefix,
+                                        const core::ReadingList& list, int clauseId);
+
+}  // namespace pages
