@@ -27,7 +27,7 @@ enum class ArgumentType { kText, kInteger, kBool };
 // The arguments a body expects: exactly count() of them, each of its type.
 class ArgumentPattern {
  public:
-  static constexpr size_t kMaxCount = 8;
+  static constexpr size_t kMaxCount = 15;
 
   constexpr ArgumentPattern(std::initializer_list<ArgumentType> types) {
     assert(types.size() <= kMaxCount);

@@ -67,9 +67,10 @@ TEST_F(BrowserClientTest, AMessageNoHandlerTakesIsDroppedWithoutAnAnswer) {
       browser, PID_RENDERER, MakeMessage(u"ClientRenderer.FocusedNodeChanged")));
   EXPECT_FALSE(client_->OnProcessMessageReceived(browser, PID_RENDERER,
                                                  MakeMessage(u"JsExt.UzfDownload#1", {1, 2})));
-  // Taken by a handler whose work is not built yet: taken, but nothing answers either.
+  // Taken by the resource-cache handler, which never answers (and drops a request without
+  // arguments): taken, but nothing answers either.
   EXPECT_TRUE(client_->OnProcessMessageReceived(browser, PID_RENDERER,
-                                                MakeMessage(u"JsExt.Gorvane#1")));
+                                                MakeMessage(u"JsExt.IfcDownload")));
   sendFromPage(browser, MakeMessage(u"ClientRenderer.FocusedNodeChanged"));
   EXPECT_TRUE(recorder.messages().empty());
 
