@@ -121,12 +121,11 @@ std::string JoinInOrder(const std::vector<int>& order, Piece piece) {
   return text;
 }
 
-// The item object of one list item; none when the game page leaves it out (choices and their
-// sounds differ in number, so they could not stay paired).
-std::optional<rapidjson::Value> ExerciseItem(PhonicsExercise exercise,
-                                             const core::PhonicsItem& item,
-                                             const std::string& prefix, ShuffleGenerator& rand,
-                                             rapidjson::Document::AllocatorType& alloc) {
+// The item object of one list item; a null value when the game page leaves it out (choices and
+// their sounds differ in number, so they could not stay paired).
+rapidjson::Value ExerciseItem(PhonicsExercise exercise, const core::PhonicsItem& item,
+                              const std::string& prefix, ShuffleGenerator& rand,
+                              rapidjson::Document::AllocatorType& alloc) {
   rapidjson::Value object(rapidjson::kObjectType);
   object.AddMember("sid", item.sid, alloc);
   object.AddMember("content", JsonText(item.content, alloc), alloc);
@@ -145,7 +144,7 @@ std::optional<rapidjson::Value> ExerciseItem(PhonicsExercise exercise,
   if (exercise == PhonicsExercise::kGame) {
     const std::vector<std::string> choices = Pieces(item.choices);
     const std::vector<std::string> wavs = Pieces(item.choiceWavs);
-    if (choices.size() != wavs.size()) return std::nullopt;
+    if (choices.size() != wavs.size()) return rapidjson::Value();
     // One order for both, so that each choice keeps its sound.
     const std::vector<int> order = ShuffledOrder(choices.size(), rand);
     object.AddMember("choices",
@@ -178,8 +177,8 @@ std::string ExerciseJson(PhonicsExercise exercise, const core::PhonicsList& list
   rapidjson::Value items(rapidjson::kArrayType);
   const std::string prefix = core::UnitMediaPrefix(unitType, unitId);
   for (const core::PhonicsItem& item : list.items) {
-    std::optional<rapidjson::Value> object = ExerciseItem(exercise, item, prefix, rand, alloc);
-    if (object) items.PushBack(*object, alloc);
+    rapidjson::Value object = ExerciseItem(exercise, item, prefix, rand, alloc);
+    if (!object.IsNull()) items.PushBack(object, alloc);
   }
   root.AddMember("items", items, alloc);
   // The page script places the text inside a quoted literal of its own, where an apostrophe
