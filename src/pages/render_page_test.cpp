@@ -38,6 +38,7 @@
 #include "pages/tmpl/template.h"
 #include "pages/training/book_chooser_pages.h"
 #include "pages/training/dictation_pages.h"
+#include "pages/training/listen_and_say_pages.h"
 #include "pages/training/material_chooser_pages.h"
 #include "pages/training/phonics_pages.h"
 #include "pages/training/placeholder_pages.h"
