@@ -32,8 +32,10 @@
 #include "pages/training/material_chooser_pages.h"
 #include "pages/training/phonics_pages.h"
 #include "pages/training/placeholder_pages.h"
+#include "pages/training/playlist_pages.h"
 #include "pages/training/reading_pages.h"
 #include "pages/training/training_main_pages.h"
+#include "pages/training/word_exercise_pages.h"
 
 namespace pages {
 namespace {
