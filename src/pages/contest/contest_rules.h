@@ -10,7 +10,7 @@
 //   stages.open(StageCondition(stageId));
 //   const std::optional<PageRow> stage = request.firstRow(stages);
 //   const std::string code = GradeCode(request.engine().getCurUserGradeName());
-//   if (!CityAdmits(cityIds, request.utf8(request.ansiText(engine.getCurUserCityId())))) ...
+//   if (!CityAdmits(cityIds, UserCityId(request))) ...
 //   for (const ResGroup& group :
 //        ReadResGroupList(stage ? stage->stored("resGroupList") : "").value_or(ResGroups())) {
 //     if (GroupAdmitsGrade(group, code)) ...  // group.id, texts through request.text()
