@@ -11,11 +11,11 @@
 #include <typeinfo>
 
 #include "pages/contest/contest_pages.h"
+#include "pages/contest/contest_training_pages.h"
 #include "pages/contest/dubbing_pages.h"
 #include "pages/contest/grammar_library_pages.h"
 #include "pages/contest/lexicon_library_pages.h"
 #include "pages/contest/listening_library_pages.h"
-#include "pages/contest/placeholder_pages.h"
 #include "pages/create_page_model.h"
 #include "pages/custom_homework_pages.h"
 #include "pages/exams/oral_test_list_pages.h"

@@ -37,11 +37,6 @@ std::string TimeSpan(const PageRow& row) {
          core::FormatMillisDate(row.stored("endTime"));
 }
 
-// The current user's city id as UTF-8, for SQL and the city rule.
-std::string UserCityId(const PageRequest& request) {
-  return request.utf8(request.ansiText(request.engine().getCurUserCityId()));
-}
-
 // The cells both lists set for a stage. Contest texts are the service's own and go in as they
 // are.
 tmpl::Row StageCells(const PageRow& row) {

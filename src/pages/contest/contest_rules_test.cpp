@@ -68,9 +68,59 @@ TEST(ContestRulesTest, CitiesAndGradesComparePiecesWhole) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.list) + " / " + c.wanted);
     EXPECT_EQ(CityAdmits(c.list, c.wanted), c.city);
-    EXPECT_EQ(GroupAdmitsGrade(ResGroup{1, std::string(c.list)}, c.wanted), c.grade);
+    EXPECT_EQ(GroupAdmitsGrade(ResGroup{1, std::string(c.list), {}, {}, {}}, c.wanted), c.grade);
   }
-  EXPECT_FALSE(GroupAdmitsGrade(ResGroup{1, std::nullopt}, "g1"));
+  EXPECT_FALSE(GroupAdmitsGrade(ResGroup{1, std::nullopt, {}, {}, {}}, "g1"));
+}
+
+TEST(ContestRulesTest, ResourcesKeepAnIntOrTextIdAndTheirTexts) {
+  const struct {
+    const char* resList;
+    std::vector<std::string> resources;  // id ("text" for a text id), resName, resPath, resImg
+  } cases[] = {
+      {R"("x")", {}},
+      {R"([{"id":9,"resName":"R","resPath":"p/A01.zip","resImg":"i.png"}])",
+       {"9|R|p/A01.zip|i.png"}},
+      // A text id stays, marked; an image that is no text reads as none.
+      {R"([{"id":"s1","resName":"","resPath":"","resImg":3},)"
+       R"({"id":-2,"resName":"N","resPath":"P"}])",
+       {"text|||", "-2|N|P|"}},
+      // No usable id, or a name or path that is missing or no text: passed over.
+      {R"([{"resName":"R","resPath":"P"},{"id":2.5,"resName":"R","resPath":"P"},)"
+       R"({"id":null,"resName":"R","resPath":"P"},{"id":1,"resPath":"P"},)"
+       R"({"id":1,"resName":"R","resPath":7},5,{"id":4,"resName":"R","resPath":"P"}])",
+       {"4|R|P|"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.resList);
+    const std::optional<ResGroups> groups =
+        ReadResGroupList(std::string(R"([{"id":1,"resList":)") + c.resList + "}]");
+    ASSERT_TRUE(groups.has_value());
+    ASSERT_EQ(groups->size(), 1u);
+    std::vector<std::string> spelled;
+    for (const StageResource& resource : groups->front().resList) {
+      spelled.push_back((resource.id ? std::to_string(*resource.id) : std::string("text")) + "|" +
+                        resource.resName + "|" + resource.resPath + "|" + resource.resImg);
+    }
+    EXPECT_EQ(spelled, c.resources);
+  }
+}
+
+TEST(ContestRulesTest, FindResGroupTakesTheFirstCompleteGroupOfTheId) {
+  const std::optional<ResGroups> groups = ReadResGroupList(
+      R"([{"id":5,"uploadAudio":1},{"id":5,"name":"n","uploadAudio":"1"},)"
+      R"({"id":5,"name":"First","uploadAudio":0},{"id":5,"name":"Second","uploadAudio":2},)"
+      R"({"id":6,"name":"Six","uploadAudio":-1}])");
+  ASSERT_TRUE(groups.has_value());
+  ASSERT_EQ(groups->size(), 5u);  // every group with an id stays for the grade rule
+  const ResGroup* five = FindResGroup(*groups, 5);
+  ASSERT_NE(five, nullptr);
+  EXPECT_EQ(*five->name, "First");
+  EXPECT_EQ(*five->uploadAudio, 0);
+  const ResGroup* six = FindResGroup(*groups, 6);
+  ASSERT_NE(six, nullptr);
+  EXPECT_EQ(*six->uploadAudio, -1);
+  EXPECT_EQ(FindResGroup(*groups, 7), nullptr);
 }
 
 }  // namespace contest_rules_test

@@ -88,11 +88,30 @@ ReadingClauseChoice ChooseReadingClause(const PageRequest& request, const std::s
       choice.found = true;
       choice.clauseId = item.itemId;
       choice.content = ClauseContent(request, exercisePath, item);
-      choice.playUrl = mediaPrefix + item.playUrl;
+      choice.playUrl = request.text(mediaPrefix + item.playUrl);
       choice.recordTime = ItemRecordTime(request, folder, item, kClauseRecordFactor);
     }
   }
   return choice;
+}
+
+void SetReadingClauseChoice(PageRequest& request, const ReadingClauseChoice& choice,
+                            const core::ReadingList& list) {
+  if (choice.found) {
+    request.param("CLAUSE_ID") = choice.clauseId;
+    request.param("CLAUSE_CONTENT") = choice.content;
+    request.param("CLAUSE_PLAYURL") = choice.playUrl;
+    request.param("XML_DATA") = list.data;
+    request.param("RECORD_TIME") = choice.recordTime;
+  }
+  if (choice.previous >= 0) {
+    request.param("PRE_GO_HIDDEN") = "";
+    request.param("PRE_GO_CLAUSEID") = choice.previous;
+  }
+  if (choice.next >= 0) {
+    request.param("NEXT_GO_HIDDEN") = "";
+    request.param("NEXT_GO_CLAUSEID") = choice.next;
+  }
 }
 
 }  // namespace pages

@@ -30,7 +30,7 @@ struct ReadingClauseList {
 };
 
 // folder is the list's package folder, mediaPrefix the address of that folder for the page
-// script ("../unit_zip_dl/1/12/"), listId the id the script knows the list by.
+// script ("../unit_zip_dl/1/12/", UTF-8), listId the id the script knows the list by.
 ReadingClauseList ListReadingClauses(const PageRequest& request, const std::string& folder,
                                      const std::string& mediaPrefix, const core::ReadingList& list,
                                      int listId, double recordFactor);
@@ -46,10 +46,17 @@ struct ReadingClauseChoice {
   int next = -1;        // the itemId of the item after it, never the last item; -1 for none
 };
 
-// The item whose itemId is clauseId. Without one, previous is the last item's itemId (every
+// The item whose itemId is clauseId; mediaPrefix as for ListReadingClauses. Without one, previous is the last item's itemId (every
 // item came before it) and next stays -1.
 ReadingClauseChoice ChooseReadingClause(const PageRequest& request, const std::string& folder,
                                         const std::string& mediaPrefix,
                                         const core::ReadingList& list, int clauseId);
+
+// Sets what a one-clause page shows of choice, a clause of list: when it was found CLAUSE_ID
+// (its itemId), CLAUSE_CONTENT, CLAUSE_PLAYURL, XML_DATA (the list's data as read) and
+// RECORD_TIME; for an offered neighbour PRE_GO_HIDDEN "" and PRE_GO_CLAUSEID, NEXT_GO_HIDDEN ""
+// and NEXT_GO_CLAUSEID. The page sets their defaults before.
+void SetReadingClauseChoice(PageRequest& request, const ReadingClauseChoice& choice,
+                            const core::ReadingList& list);
 
 }  // namespace pages

@@ -127,21 +127,7 @@ std::string ReadingLevel2IfmPage::render(const std::string& query) {
   const ReadingClauseChoice clause = ChooseReadingClause(
       request, UnitPackageFolder(unitType, unitId), UnitPackageAddress(unitType, unitId, ""), *list,
       request.queryNumber("cId"));
-  if (clause.found) {
-    request.param("CLAUSE_ID") = clause.clauseId;
-    request.param("CLAUSE_CONTENT") = clause.content;
-    request.param("CLAUSE_PLAYURL") = clause.playUrl;
-    request.param("XML_DATA") = list->data;
-    request.param("RECORD_TIME") = clause.recordTime;
-  }
-  if (clause.previous >= 0) {
-    request.param("PRE_GO_HIDDEN") = "";
-    request.param("PRE_GO_CLAUSEID") = clause.previous;
-  }
-  if (clause.next >= 0) {
-    request.param("NEXT_GO_HIDDEN") = "";
-    request.param("NEXT_GO_CLAUSEID") = clause.next;
-  }
+  SetReadingClauseChoice(request, clause, *list);
   return request.output();
 }
 
