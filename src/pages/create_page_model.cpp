@@ -32,6 +32,7 @@
 #include "pages/training/phonics_pages.h"
 #include "pages/training/placeholder_pages.h"
 #include "pages/training/reading_pages.h"
+#include "pages/training/topic_pages.h"
 
 namespace pages {
 namespace {

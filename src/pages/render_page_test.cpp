@@ -42,6 +42,7 @@
 #include "pages/training/phonics_pages.h"
 #include "pages/training/placeholder_pages.h"
 #include "pages/training/reading_pages.h"
+#include "pages/training/topic_pages.h"
 #include "tests/support/page_fixture.h"
 
 namespace pages {

@@ -59,16 +59,6 @@ class DictationLevel2Page : public PlaceholderPage {
   using PlaceholderPage::PlaceholderPage;
 };
 
-// Waiting for the rendering of the topic pages.
-class MainTopicPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class MainTopicIfmPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-
 // Waiting for the rendering of the phonetic pages.
 class MainPhoneticPage : public PlaceholderPage {
  public:
