@@ -33,6 +33,7 @@
 #include "pages/training/placeholder_pages.h"
 #include "pages/training/reading_pages.h"
 #include "pages/training/topic_pages.h"
+#include "pages/training/training_main_pages.h"
 
 namespace pages {
 namespace {

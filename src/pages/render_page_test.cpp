@@ -43,6 +43,7 @@
 #include "pages/training/placeholder_pages.h"
 #include "pages/training/reading_pages.h"
 #include "pages/training/topic_pages.h"
+#include "pages/training/training_main_pages.h"
 #include "tests/support/page_fixture.h"
 
 namespace pages {

@@ -18,18 +18,6 @@ class MainTrainingUnitPage : public PlaceholderPage {
  public:
   using PlaceholderPage::PlaceholderPage;
 };
-class MainTrainingPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class MainTrainingIfmPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class MainTrainingExtIfmPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
 
 // Waiting for the rendering of the listen-and-say exercises.
 class ListenAndSayPage : public PlaceholderPage {
