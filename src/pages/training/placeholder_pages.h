@@ -9,16 +9,6 @@
 
 namespace pages {
 
-// Waiting for the rendering of the training main pages and their unit lists.
-class MainTrainingSpecialPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class MainTrainingUnitPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-
 // Waiting for the rendering of the listen-and-say exercises.
 class ListenAndSayPage : public PlaceholderPage {
  public:
