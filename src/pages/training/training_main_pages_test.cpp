@@ -27,9 +27,7 @@ constexpr char kWordUnitList[] = "main_trainingExt_ifm.tpl";
 constexpr int kUser = 7;
 
 // The plain variables a probe printed, before its first loop.
-Cells Variables(const std::string& page) {
-  return ProbeValues(page.substr(0, page.find('{')));
-}
+Cells Variables(const std::string& page) { return ProbeValues(page.substr(0, page.find('{'))); }
 
 // A textbook lesson of a lessonList (UTF-8), its units given as JSON objects.
 std::string Lesson(int id, const std::string& number, const std::string& name,
@@ -390,7 +388,8 @@ TEST_F(TrainingMainTest, WordExerciseUnitsAreLocatedByTheirZipPath) {
               "{\"unitNo\":2,\"unitName\":\"二\",\"zipFile\":\"a.ZIP\",\"remark\":\"r\"},"
               "{\"unitNo\":3,\"unitName\":\"三\",\"zipFile\":\".zip\"},"
               "{\"unitNo\":4,\"unitName\":\"四\",\"zipFile\":\"a/b\"},"
-              "{\"unitNo\":5,\"unitName\":\"五\"}]}]");
+              "{\"unitNo\":5,\"unitName\":\"五\"},"
+              "{\"unitNo\":6,\"unitName\":\"六\",\"zipFile\":\"../outside.zip\"}]}]");
   const auto unit = [](int no, const std::string& name, const std::string& zipFile,
                        const std::string& path, const char* status, const char* remark = nullptr) {
     return Cells{{"UNIT_ID", std::to_string(no)},
@@ -409,6 +408,8 @@ TEST_F(TrainingMainTest, WordExerciseUnitsAreLocatedByTheirZipPath) {
         unit(2, "二", "a.ZIP", "a", "none_zipfile", "r"),
         unit(3, "三", ".zip", ".zip", "none_zipfile"),
         unit(4, "四", "a/b", "a\\b", "none_zipfile"),
+        // A folder outside unit_zip_dl never counts, whatever it holds.
+        unit(6, "六", "../outside.zip", "..\\outside", "none_zipfile"),
     };
   };
   const Cells values = {{"BOOK_TYPE", "1"},
@@ -418,6 +419,7 @@ TEST_F(TrainingMainTest, WordExerciseUnitsAreLocatedByTheirZipPath) {
                         {"INFOA_NORESULT", ""}};
   const std::string query = "bookType=1&bookId=8&lessonId=3";
   folder_.write("unit_zip_dl/WordExLib/5/u3/list.xml", "<list/>");
+  folder_.write("outside/__ovt__", "");
   std::string page = render(kWordUnitList, query);
   EXPECT_EQ(Variables(page), values);
   EXPECT_EQ(ProbeLoopRows(page, "UNIT_INFO"), expected("none_zipfile")) << "not complete yet";
