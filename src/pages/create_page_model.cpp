@@ -34,6 +34,7 @@
 #include "pages/training/placeholder_pages.h"
 #include "pages/training/playlist_pages.h"
 #include "pages/training/reading_pages.h"
+#include "pages/training/topic_pages.h"
 #include "pages/training/training_main_pages.h"
 #include "pages/training/word_exercise_pages.h"
 

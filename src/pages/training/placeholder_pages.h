@@ -9,26 +9,6 @@
 
 namespace pages {
 
-// Waiting for the rendering of the training main pages and their unit lists.
-class MainTrainingSpecialPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class MainTrainingUnitPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-
-// Waiting for the rendering of the topic pages.
-class MainTopicPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class MainTopicIfmPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-
 // Waiting for the rendering of the phonetic pages.
 class MainPhoneticPage : public PlaceholderPage {
  public:

@@ -336,4 +336,44 @@ std::string MainTrainingExtIfmPage::render(const std::string& query) {
   return request.output();
 }
 
+std::string MainTrainingSpecialPage::render(const std::string& query) {
+  PageRequest request(*this, query);
+  core::RunningEngine& engine = request.engine();
+  const int bookType = request.queryNumber("bookType");
+  const int mode = request.queryNumber("mode");
+  request.param("API_URL") = request.ansiText(engine.getApiUrl());
+  const int bookId = engine.getUserCurBookExercise();
+  request.param("BOOK_ID") = bookId;
+  request.param("BOOK_TYPE") = bookType;
+  request.param("MODE") = mode;
+  request.param("BOOK_HAS_PIC") = false;
+  request.param("BOOK_IMG_LOCAL") = "";
+  request.param("BOOK_IMG_WEB") = "";
+  if (bookId <= 0) return request.output();
+  const DbRead read = request.readUser([&](sql::Handle user) {
+    sql::Table books(user, "ovt_bookcatalog", sql::kOvtBookCatalog);
+    books.open("bookId == " + std::to_string(bookId) + " AND isDel <> 1");
+    const std::optional<PageRow> book = request.firstRow(books);
+    // The header names only a textbook.
+    if (bookType != 0 || !book) return;
+    request.param("BOOK_NAME") = book->text("bookName");
+    const std::string picture = book->text("picurl");
+    if (picture.empty()) return;
+    const CachedPicture cover = DescribeCachedPicture(PictureFolder::kBook, picture);
+    request.param("BOOK_HAS_PIC") = cover.hasPic;
+    request.param("BOOK_IMG_LOCAL") = cover.local;
+    request.param("BOOK_IMG_WEB") = cover.web;
+  });
+  if (read == DbRead::kFailed) return "";
+  return request.output();
+}
+
+std::string MainTrainingUnitPage::render(const std::string& query) {
+  PageRequest request(*this, query);
+  core::RunningEngine& engine = request.engine();
+  request.param("API_URL") = request.ansiText(engine.getApiUrl());
+  return RenderTrainingBook(request, request.queryNumber("bookType"), request.queryNumber("mode"),
+                            engine.getUserCurBookExercise());
+}
+
 }  // namespace pages

@@ -71,4 +71,25 @@ class MainTrainingExtIfmPage : public PageModel {
   std::string render(const std::string& query) override;
 };
 
+// "main_trainingSpecial.tpl": the header of the book the user chose for book exercises
+// (RunningEngine::getUserCurBookExercise, whatever bookType is). API_URL (the second server base
+// URL) is set first, whatever the databases; then BOOK_ID, BOOK_TYPE, MODE, BOOK_HAS_PIC 0 and
+// the empty BOOK_IMG_LOCAL and BOOK_IMG_WEB. Only for bookType 0 with the book in the user's
+// ovt_bookcatalog, not deleted, BOOK_NAME and its cover (the "book" picture folder). A database
+// error answers the empty text.
+class MainTrainingSpecialPage : public PageModel {
+ public:
+  using PageModel::PageModel;
+  std::string render(const std::string& query) override;
+};
+
+// "main_trainingUnit.tpl": API_URL as on MainTrainingSpecialPage, then the book page
+// (RenderTrainingBook) of the query's "bookType" and "mode" for the book the user chose for book
+// exercises, whatever bookType is.
+class MainTrainingUnitPage : public PageModel {
+ public:
+  using PageModel::PageModel;
+  std::string render(const std::string& query) override;
+};
+
 }  // namespace pages

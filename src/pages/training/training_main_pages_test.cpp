@@ -11,6 +11,7 @@
 #include "db/sql_text.h"
 #include "pages/base/page_request.h"
 #include "tests/support/page_fixture.h"
+#include "tests/support/sql_trace.h"
 
 // A namespace of its own: the folder's test files are compiled together in batches.
 namespace pages {
@@ -480,6 +481,187 @@ TEST_F(TrainingMainTest, AnUnreadableTableAnswersNothing) {
       seedSystem(back);
     else
       seed(back);
+  }
+}
+
+}  // namespace training_main_test
+}  // namespace pages
+
+// --- The pages of the book chosen for book exercises.
+
+namespace pages {
+namespace training_main_test {
+
+constexpr char kSpecialPage[] = "main_trainingSpecial.tpl";
+constexpr char kUnitPage[] = "main_trainingUnit.tpl";
+
+class ExerciseBookPagesTest : public TrainingMainTest {
+ protected:
+  ExerciseBookPagesTest() {
+    const std::vector<std::string> header = {"API_URL",      "BOOK_ID",      "BOOK_TYPE",
+                                             "MODE",         "BOOK_HAS_PIC", "BOOK_IMG_LOCAL",
+                                             "BOOK_IMG_WEB", "BOOK_NAME"};
+    writeProbe(kSpecialPage, header);
+    writeProbe(kUnitPage, header,
+               {{"LESSON_INFO",
+                 {"CHOOSE_ACTIVED_1", "LESSON_ID_1", "LESSON_NO_1", "LESSON_NAME_1",
+                  "INTEGRATION_VALUE1", "CHOOSE_ACTIVED_2", "LESSON_ID_2", "LESSON_NO_2",
+                  "LESSON_NAME_2", "INTEGRATION_VALUE2", "HAS_SIBLING_ITEM"}}});
+  }
+  // The user's book for book exercises (an id as SQL), after logIn.
+  void chooseExerciseBook(const std::string& bookId) {
+    seedSystem("update ovt_user_ext set curBookExerciseId = " + bookId + " where userId == 7;");
+  }
+  // The header values of a page that shows no book.
+  static Cells NoBook(const std::string& bookId, const std::string& bookType,
+                      const std::string& mode) {
+    return {{"API_URL", testsupport::kPageTestApiUrl},
+            {"BOOK_ID", bookId},
+            {"BOOK_TYPE", bookType},
+            {"MODE", mode},
+            {"BOOK_HAS_PIC", "0"},
+            {"BOOK_IMG_LOCAL", ""},
+            {"BOOK_IMG_WEB", ""}};
+  }
+};
+
+TEST_F(ExerciseBookPagesTest, NobodyLoggedInStillGetsTheApiUrl) {
+  for (const char* page : {kSpecialPage, kUnitPage}) {
+    SCOPED_TRACE(page);
+    const std::string output = render(page, "bookType=0&mode=2");
+    EXPECT_EQ(Variables(output), NoBook("0", "0", "2"));
+    EXPECT_EQ(ProbeLoopRows(output, "LESSON_INFO"), std::vector<Cells>{});
+  }
+}
+
+TEST_F(ExerciseBookPagesTest, TheSpecialHeaderNamesOnlyATextbook) {
+  testsupport::SqlTrace trace;
+  folder_.write("activity_img_dl/book/e.png", std::string("\x89PNG\r\n\x1a\n", 8));
+  logIn("5", "5");
+  addBook("ovt_bookcatalog", 5, "当前课本", "", "[]");
+  addBook("ovt_bookcatalog", 6, "练习课本", "http://cdn.test/e.png", "[]");
+  addBook("ovt_bookcatalog", 8, "未缓存", "covers/f.png", "[]");
+  addBook("ovt_bookcatalog", 9, "删除", "", "[]");
+  seed("update ovt_bookcatalog set isDel = 1 where bookId == 9;");
+  addWordBook(6, "词汇", "[]");
+  const auto named = [](Cells values, const std::string& name, const std::string& hasPic,
+                        const std::string& local, const std::string& web) {
+    values["BOOK_NAME"] = core::Utf8ToAnsi(name);
+    values["BOOK_HAS_PIC"] = hasPic;
+    values["BOOK_IMG_LOCAL"] = local;
+    values["BOOK_IMG_WEB"] = web;
+    return values;
+  };
+  const struct {
+    const char* exerciseBook;
+    const char* query;
+    Cells values;
+    bool reads;  // the textbook catalogue is read
+  } cases[] = {
+      {"6", "bookType=0&mode=1",
+       named(NoBook("6", "0", "1"), "练习课本", "1", "../activity_img_dl/book/e.png", ""), true},
+      {"8", "bookType=0",
+       named(NoBook("8", "0", "0"), "未缓存", "0", "../activity_img_dl/book/f.png",
+             std::string(testsupport::kPageTestServerUrl) + "covers/f.png"),
+       true},
+      {"5", "bookType=0", named(NoBook("5", "0", "0"), "当前课本", "0", "", ""), true},
+      // An extension book, another kind or a deleted book: the id and no name.
+      {"6", "bookType=1&mode=4", NoBook("6", "1", "4"), true},
+      {"6", "bookType=2", NoBook("6", "2", "0"), true},
+      {"9", "bookType=0", NoBook("9", "0", "0"), true},
+      {"NULL", "bookType=0", NoBook("0", "0", "0"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.exerciseBook) + " " + c.query);
+    chooseExerciseBook(c.exerciseBook);
+    trace.clear();
+    EXPECT_EQ(ProbeValues(render(kSpecialPage, c.query)), c.values);
+    std::vector<std::string> reads;
+    for (const std::string& statement : trace.statements()) {
+      if (statement.find("ovt_bookcatalog") != std::string::npos) reads.push_back(statement);
+    }
+    EXPECT_EQ(reads, c.reads
+                         ? std::vector<std::string>{"select * from ovt_bookcatalog where "
+                                                    "bookId == " +
+                                                    std::string(c.exerciseBook) + " AND isDel <> 1"}
+                         : std::vector<std::string>{});
+  }
+}
+
+TEST_F(ExerciseBookPagesTest, TheUnitPageIsTheBookPageOfTheExerciseBook) {
+  logIn("5", "NULL");
+  chooseExerciseBook("6");
+  const std::string lessons =
+      "[" + Lesson(1, "1", "一") + "," + Lesson(2, "2", "二") + "," + Lesson(3, "3", "三") + "]";
+  addBook("ovt_bookcatalog", 5, "当前课本", "", lessons);
+  addBook("ovt_bookcatalog", 6, "练习课本", "", lessons);
+  addPoints(1, 1, 3);
+  addPoints(2, 2, 2.5);
+  for (const char* mode : {"1", "4"}) {
+    SCOPED_TRACE(mode);
+    const std::string query = std::string("bookType=0&mode=") + mode;
+    const std::string current = render(kBookPage, query);
+    const std::string exercise = render(kUnitPage, query);
+    EXPECT_EQ(ProbeValues(current).at("BOOK_ID"), "5");
+    EXPECT_EQ(ProbeValues(current).at("BOOK_NAME"), core::Utf8ToAnsi("当前课本"));
+    EXPECT_EQ(Variables(exercise).at("BOOK_ID"), "6");
+    EXPECT_EQ(Variables(exercise).at("BOOK_NAME"), core::Utf8ToAnsi("练习课本"));
+    EXPECT_EQ(Variables(exercise).at("API_URL"), testsupport::kPageTestApiUrl);
+    const std::vector<Cells> rows = ProbeLoopRows(exercise, "LESSON_INFO");
+    EXPECT_EQ(rows, ProbeLoopRows(current, "LESSON_INFO"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].at("CHOOSE_ACTIVED_1"), "active");
+    EXPECT_EQ(rows[0].at("INTEGRATION_VALUE1"), *mode == '4' ? "0" : "3");
+    EXPECT_EQ(rows[0].at("INTEGRATION_VALUE2"), *mode == '4' ? "2.5" : "0");
+    EXPECT_EQ(rows[1].at("LESSON_ID_1"), "3");
+    EXPECT_EQ(rows[1].at("LESSON_ID_2"), "2");
+  }
+
+  // bookType 1 takes the same id in the word-exercise catalogue, not the current extension book.
+  addWordBook(6, "词汇", "[{\"lessonNo\":4,\"lessonName\":\"四\"}]");
+  const std::string word = render(kUnitPage, "bookType=1");
+  EXPECT_EQ(Variables(word).at("BOOK_ID"), "6");
+  EXPECT_EQ(Variables(word).at("BOOK_NAME"), core::Utf8ToAnsi("练习课本"));
+  const std::vector<Cells> wordRows = ProbeLoopRows(word, "LESSON_INFO");
+  ASSERT_EQ(wordRows.size(), 1u);
+  EXPECT_EQ(wordRows[0].at("LESSON_ID_1"), "4");
+  EXPECT_EQ(ProbeValues(render(kBookPage, "bookType=1")).at("BOOK_ID"), "0");
+
+  // Another kind of book shows none.
+  const std::string other = render(kUnitPage, "bookType=3");
+  EXPECT_EQ(Variables(other), NoBook("6", "3", "0"));
+  EXPECT_EQ(ProbeLoopRows(other, "LESSON_INFO"), std::vector<Cells>{});
+}
+
+TEST_F(ExerciseBookPagesTest, AnUnreadableTableAnswersNothing) {
+  logIn("5", "5");
+  chooseExerciseBook("6");
+  addBook("ovt_bookcatalog", 6, "练习课本", "", "[" + Lesson(1, "1", "a") + "]");
+  addWordBook(6, "词汇", "[{\"lessonNo\":1,\"lessonName\":\"a\"}]");
+  const struct {
+    const char* table;
+    bool system;
+    const char* page;
+    const char* query;
+  } cases[] = {
+      {"ovt_bookcatalog", false, kSpecialPage, "bookType=0"},
+      {"ovt_bookcatalog", false, kSpecialPage, "bookType=1"},
+      {"ovt_bookcatalog", false, kUnitPage, "bookType=0"},
+      {"ovt_wordExBookCatalog", true, kUnitPage, "bookType=1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.page) + " " + c.query);
+    const auto run = [&](const std::string& statement) {
+      if (c.system) {
+        seedSystem(statement);
+      } else {
+        seed(statement);
+      }
+    };
+    ASSERT_NE(render(c.page, c.query), "");
+    run(std::string("alter table ") + c.table + " rename to kept;");
+    EXPECT_EQ(render(c.page, c.query), "");
+    run(std::string("alter table kept rename to ") + c.table + ";");
   }
 }
 
