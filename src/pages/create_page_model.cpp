@@ -29,6 +29,7 @@
 #include "pages/training/book_chooser_pages.h"
 #include "pages/training/dictation_pages.h"
 #include "pages/training/material_chooser_pages.h"
+#include "pages/training/phonetic_pages.h"
 #include "pages/training/phonics_pages.h"
 #include "pages/training/placeholder_pages.h"
 #include "pages/training/reading_pages.h"

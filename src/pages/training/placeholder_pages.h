@@ -69,32 +69,6 @@ class MainTopicIfmPage : public PlaceholderPage {
   using PlaceholderPage::PlaceholderPage;
 };
 
-// Waiting for the rendering of the phonetic pages.
-class MainPhoneticPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class MainPhoneticIfmPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class PopPhoneticPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class PopPhoneticIfmPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class PopPhoneticLevel2Page : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class PopPhoneticLevel2IfmPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-
 // Waiting for the rendering of the playlists.
 class RightPlaylistPage : public PlaceholderPage {
  public:
