@@ -5,10 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/files.h"
 #include "core/package_readers.h"
 #include "core/running_engine.h"
-#include "core/unit_packages.h"
 #include "db/schema.h"
 #include "db/table.h"
 #include "pages/base/grade_names.h"
@@ -18,6 +16,7 @@
 #include "pages/base/unit_package_paths.h"
 #include "pages/tmpl/template.h"
 #include "pages/training/phonics_catalogue.h"
+#include "pages/training/unit_word_list.h"
 
 namespace pages {
 namespace {
@@ -62,6 +61,15 @@ void SetEvalState(PageRequest& request) {
   request.param("EVAL_STATE") = EvalState(request.query(), request.engine().isRealTimeEvalMode());
 }
 
+// What both inner frames show first: the grade switch, the evaluation state and the unit as the
+// query names it.
+void SetUnitHeading(PageRequest& request) {
+  request.param("SHOW_ANIMAL") = ShowAnimal(request.engine().getCurUserGradeName());
+  SetEvalState(request);
+  request.param("UNIT_ID") = request.queryText("unitId");
+  request.param("UNIT_TYPE") = request.queryText("unitType");
+}
+
 // A variable of a frame and the query text it holds.
 struct FrameValue {
   const char* variable;
@@ -94,18 +102,9 @@ bool SetNeighbourPracticeUnits(PageRequest& request, int bookId, int lessonId, i
   });
   if (read == DbRead::kFailed) return false;
   if (lessonList.empty()) return true;
-  SetNeighbourUnits(request,
-                    FindLessonNeighbours(lessonList, lessonId, unitId, kPracticeUnitType),
+  SetNeighbourUnits(request, FindLessonNeighbours(lessonList, lessonId, unitId, kPracticeUnitType),
                     kPracticeUnitType);
   return true;
-}
-
-// The unit's word list; none without the package root or a readable list.xml.
-std::optional<core::WordList> UnitWordList(const PageRequest& request, int unitType, int unitId) {
-  if (!core::IsDirectory(core::UnitZipRoot(request.engine().getProgramFolder()))) {
-    return std::nullopt;
-  }
-  return core::ReadWordList(UnitPackageFolder(unitType, unitId));
 }
 
 }  // namespace
@@ -184,10 +183,7 @@ std::string PopPhoneticIfmPage::render(const std::string& query) {
   const int lessonId = request.queryNumber("lessonId");
   const int unitId = request.queryNumber("unitId");
   const int unitType = request.queryNumber("unitType");
-  request.param("SHOW_ANIMAL") = ShowAnimal(request.engine().getCurUserGradeName());
-  SetEvalState(request);
-  request.param("UNIT_ID") = request.queryText("unitId");
-  request.param("UNIT_TYPE") = request.queryText("unitType");
+  SetUnitHeading(request);
   request.param("OBJ_ID") = request.queryText("objId");
   request.param("BOOK_ID") = request.queryText("bookId");
   request.param("LESSON_ID") = request.queryText("lessonId");
@@ -207,6 +203,12 @@ std::string PopPhoneticIfmPage::render(const std::string& query) {
   request.param("OBJ_UNIT_SENDWAV") = sendWav;
   request.param("DISP_TITLE") = "";
   request.param("LIST_XMLDATA") = "{}";
+  WordListOptions words;
+  words.styles = WordStyles::kByContentLine;
+  words.itemWavUrl = true;
+  words.lessonNameInTitle = true;
+  words.setNames = false;
+  SetUnitWordList(request, unitType, unitId, words);
   return request.output();
 }
 
@@ -220,39 +222,10 @@ std::string PopPhoneticLevel2IfmPage::render(const std::string& query) {
   const int wordId = request.queryNumber("wId");
   const int unitId = request.queryNumber("unitId");
   const int unitType = request.queryNumber("unitType");
-  request.param("SHOW_ANIMAL") = ShowAnimal(request.engine().getCurUserGradeName());
-  SetEvalState(request);
-  request.param("UNIT_ID") = request.queryText("unitId");
-  request.param("UNIT_TYPE") = request.queryText("unitType");
+  SetUnitHeading(request);
   request.param("WORD_ID") = request.queryText("wId");
-  int previous = -1;
-  int next = -1;
-  if (const std::optional<core::WordList> list = UnitWordList(request, unitType, unitId)) {
-    bool found = false;
-    for (const core::WordItem& item : list->items) {
-      if (found) {
-        next = item.itemId;
-        break;
-      }
-      if (item.itemId != wordId) {
-        previous = item.itemId;
-        continue;
-      }
-      found = true;
-      // The texts go out as list.xml holds them.
-      request.param("WORD_ID") = item.itemId;
-      request.param("WORD_CONTENT") = item.content;
-      request.param("WORD_PHONOGRAM") =
-          core::IsNoPhonogram(item.phonogram) ? std::string() : item.phonogram;
-      request.param("WORD_ANNOTATE") = item.annotate;
-      request.param("WORD_PLAYURL") = UnitPackageAddress(unitType, unitId, item.playUrl);
-      request.param("XML_DATA") = list->data;
-    }
-  }
-  request.param("PRE_GO_HIDDEN") = previous >= 0 ? "" : "go_hidden";
-  request.param("PRE_GO_WORDID") = previous >= 0 ? previous : -1;
-  request.param("NEXT_GO_HIDDEN") = next >= 0 ? "" : "go_hidden";
-  request.param("NEXT_GO_WORDID") = next >= 0 ? next : -1;
+  const std::optional<core::WordList> list = ReadUnitWordList(request, unitType, unitId);
+  SetUnitWord(request, list ? &*list : nullptr, unitType, unitId, wordId);
   return request.output();
 }
 

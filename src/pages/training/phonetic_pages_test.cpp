@@ -13,6 +13,7 @@
 #include "pages/base/unit_package_paths.h"
 #include "tests/support/page_fixture.h"
 #include "tests/support/sql_trace.h"
+#include "tests/support/word_package_fixture.h"
 
 // A namespace of its own: the folder's test files are compiled together in batches.
 namespace pages {
@@ -20,6 +21,8 @@ namespace phonetic_pages_test {
 
 using testsupport::ProbeLoopRows;
 using testsupport::ProbeValues;
+using testsupport::WordEntry;
+using testsupport::WordListXml;
 
 using Values = std::map<std::string, std::string>;
 using Rows = std::vector<Values>;
@@ -63,14 +66,14 @@ const std::vector<std::string> kLessonVariables = {"EVAL_STATE", "BOOK_ID", "LES
 const std::vector<std::string> kUnitCells = {"UNIT_ID",  "UNIT_TYPE",    "UNIT_NAME",
                                              "UNIT_PIC", "UNIT_ZIPFILE", "UNIT_ZIP_STATUS"};
 const std::vector<std::string> kUnitPageVariables = {
-    "SHOW_ANIMAL",    "EVAL_STATE",     "UNIT_ID",          "UNIT_TYPE",  "OBJ_ID",
-    "BOOK_ID",        "LESSON_ID",      "PRE_GO_HIDDEN",    "PRE_GO_UNITID",
-    "NEXT_GO_HIDDEN", "NEXT_GO_UNITID", "RESULT_SCORE",     "RESULT_UUID",
-    "OBJ_UNIT_SENDWAV", "DISP_TITLE",   "LIST_XMLDATA"};
+    "SHOW_ANIMAL",   "EVAL_STATE",       "UNIT_ID",        "UNIT_TYPE",
+    "OBJ_ID",        "BOOK_ID",          "LESSON_ID",      "PRE_GO_HIDDEN",
+    "PRE_GO_UNITID", "NEXT_GO_HIDDEN",   "NEXT_GO_UNITID", "RESULT_SCORE",
+    "RESULT_UUID",   "OBJ_UNIT_SENDWAV", "DISP_TITLE",     "LIST_XMLDATA"};
 const std::vector<std::string> kWordPageVariables = {
-    "SHOW_ANIMAL",    "EVAL_STATE",     "UNIT_ID",       "UNIT_TYPE",      "WORD_ID",
-    "PRE_GO_HIDDEN",  "PRE_GO_WORDID",  "NEXT_GO_HIDDEN", "NEXT_GO_WORDID", "WORD_CONTENT",
-    "WORD_PHONOGRAM", "WORD_ANNOTATE",  "WORD_PLAYURL",  "XML_DATA"};
+    "SHOW_ANIMAL",    "EVAL_STATE",    "UNIT_ID",        "UNIT_TYPE",      "WORD_ID",
+    "PRE_GO_HIDDEN",  "PRE_GO_WORDID", "NEXT_GO_HIDDEN", "NEXT_GO_WORDID", "WORD_CONTENT",
+    "WORD_PHONOGRAM", "WORD_ANNOTATE", "WORD_PLAYURL",   "XML_DATA"};
 
 class PhoneticPagesTest : public testsupport::PageFixture {
  protected:
@@ -97,14 +100,11 @@ class PhoneticPagesTest : public testsupport::PageFixture {
     });
   }
 
-  // Writes unit_zip_dl/<unitType>/<unitId>/list.xml with body (UTF-8) inside its root element.
-  void writeList(int unitType, int unitId, const std::string& body) {
-    writeListFile(unitType, unitId, "<xml>" + body + "</xml>");
-  }
+  // Writes unit_zip_dl/<unitType>/<unitId>/list.xml: an XML declaration, then text (UTF-8).
   void writeListFile(int unitType, int unitId, const std::string& text) {
-    folder_.write("unit_zip_dl/" + std::to_string(unitType) + "/" + std::to_string(unitId) +
-                      "/list.xml",
-                  "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + text);
+    folder_.write(
+        "unit_zip_dl/" + std::to_string(unitType) + "/" + std::to_string(unitId) + "/list.xml",
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + text);
   }
 };
 
@@ -120,24 +120,23 @@ TEST_F(PhoneticPagesTest, CoursePageShowsTheFirstBookNotDeletedWithOneTabPerLess
             (Values{{"BOOK_ID", "3"},
                     {"BOOK_NAME", Ansi("音标3")},
                     {"BOOK_PICURL", "http://cdn.test/b.jpg"}}));
-  EXPECT_EQ(ProbeLoopRows(output, "LESSON_INFO"),
-            (Rows{{{"CHOOSE_ACTIVED", "active"},
-                   {"LESSON_ID", "11"},
-                   {"LESSON_NO", "L1"},
-                   {"LESSON_NAME", Ansi("第1课")}},
-                  {{"CHOOSE_ACTIVED", "blnormal"},
-                   {"LESSON_ID", "12"},
-                   {"LESSON_NO", "L2"},
-                   {"LESSON_NAME", Ansi("第2课")}},
-                  {{"CHOOSE_ACTIVED", "blnormal"},
-                   {"LESSON_ID", "13"},
-                   {"LESSON_NO", "L3"},
-                   {"LESSON_NAME", Ansi("第3课")}}}));
+  EXPECT_EQ(ProbeLoopRows(output, "LESSON_INFO"), (Rows{{{"CHOOSE_ACTIVED", "active"},
+                                                         {"LESSON_ID", "11"},
+                                                         {"LESSON_NO", "L1"},
+                                                         {"LESSON_NAME", Ansi("第1课")}},
+                                                        {{"CHOOSE_ACTIVED", "blnormal"},
+                                                         {"LESSON_ID", "12"},
+                                                         {"LESSON_NO", "L2"},
+                                                         {"LESSON_NAME", Ansi("第2课")}},
+                                                        {{"CHOOSE_ACTIVED", "blnormal"},
+                                                         {"LESSON_ID", "13"},
+                                                         {"LESSON_NO", "L3"},
+                                                         {"LESSON_NAME", Ansi("第3课")}}}));
 }
 
 TEST_F(PhoneticPagesTest, CoursePageDefaultsForNoBookNoUserAndAnEmptyCover) {
-  const std::string noBook = ProbeHeading() + "BOOK_ID=[0]\nBOOK_NAME=[]\n" +
-                             "BOOK_PICURL=[images/jiaocai-none-01.jpg]\n";
+  const std::string noBook =
+      ProbeHeading() + "BOOK_ID=[0]\nBOOK_NAME=[]\n" + "BOOK_PICURL=[images/jiaocai-none-01.jpg]\n";
   EXPECT_EQ(render("main_phonetic.tpl"), noBook);  // nobody logged in
   openUserDatabase(7);
   EXPECT_EQ(render("main_phonetic.tpl"), noBook);
@@ -365,8 +364,9 @@ TEST_F(PhoneticUnitTest, FreePracticeOffersTheReadyPracticeUnitsBesideTheUnit) {
 
 TEST_F(PhoneticUnitTest, ABrokenCatalogueAnswersNothingInFreePracticeOnly) {
   openUserDatabase(7);
-  seed("insert into ovt_tasklist (taskId, ftime, etime, sendDat, isSubmit) values "
-       "(5, '', '', 'Y', 0)");
+  seed(
+      "insert into ovt_tasklist (taskId, ftime, etime, sendDat, isSubmit) values "
+      "(5, '', '', 'Y', 0)");
   seed("drop table ovt_phoneticcatalog;");
   EXPECT_EQ(render("pop_phonetic_ifm.tpl", "unitId=13&unitType=0&bookId=3"), "");
   // Without a book id the catalogue is not read.
@@ -379,15 +379,16 @@ TEST_F(PhoneticUnitTest, HomeworkShowsTheTasksSendFlagAndThePracticeResult) {
   testsupport::SqlTrace trace;  // before the connection opens
   openUserDatabase(7);
   engine_.setCurUserGradeName(Ansi("二年级"));
-  seed("insert into ovt_tasklist (taskId, ftime, etime, sendDat, isSubmit) values "
-       "(5, '', '', 'Y', 0), (6, '', '', 'y', 0), (8, '', '', 'Y ', 0)");
-  const auto addResult = [&](const std::string& uuid, int objId, int actionType,
-                             double fraction) {
-    seed("insert into ovt_resultlist (resultUuid, objId, unitId, type, actionType, fraction, "
-         "taskTime, isLocalOnly, isReady, state, fileNo) values (" +
-         sql::SqlTextLiteral(uuid) + ", " + std::to_string(objId) + ", 13, 0, " +
-         std::to_string(actionType) + ", " + std::to_string(fraction) +
-         ", '20240305100000', 0, 1, 0, 0)");
+  seed(
+      "insert into ovt_tasklist (taskId, ftime, etime, sendDat, isSubmit) values "
+      "(5, '', '', 'Y', 0), (6, '', '', 'y', 0), (8, '', '', 'Y ', 0)");
+  const auto addResult = [&](const std::string& uuid, int objId, int actionType, double fraction) {
+    seed(
+        "insert into ovt_resultlist (resultUuid, objId, unitId, type, actionType, fraction, "
+        "taskTime, isLocalOnly, isReady, state, fileNo) values (" +
+        sql::SqlTextLiteral(uuid) + ", " + std::to_string(objId) + ", 13, 0, " +
+        std::to_string(actionType) + ", " + std::to_string(fraction) +
+        ", '20240305100000', 0, 1, 0, 0)");
   };
   addResult("另一个", 5, 2, 40);
   addResult("读音", 5, 1, 87.5);
@@ -428,13 +429,81 @@ TEST_F(PhoneticUnitTest, HomeworkShowsTheTasksSendFlagAndThePracticeResult) {
   EXPECT_EQ(page["RESULT_UUID"], "");
 }
 
+TEST_F(PhoneticUnitTest, UnitPageListsTheWordsWithTheirStylesAndPlayData) {
+  writeProbe("pop_phonetic_ifm.tpl", {"DISP_TITLE", "LIST_XMLDATA", "LESSON_NO", "UNIT_NAME"},
+             {{"WORD_INFO",
+               {"WORD_ID", "WORD_CONTENT", "WORD_PHONOGRAM", "WORD_ANNOTATE", "LINE_STYLE",
+                "WORD_STYLE"}}});
+  const std::string content34(34, 'a');
+  const std::string content35(35, 'b');
+  // 17 bytes in UTF-8 but 13 in the ANSI code page, where the page measures it.
+  const std::string phonogram13 = "音标音标abcde";
+  writeListFile(0, 1234,
+                WordListXml({{"1", content34.c_str(), "null", "无", "a1.mp3"},
+                             {"2", content35.c_str(), "[abcdefghijkl]", "注释", "a2.mp3"},
+                             {"3", "sheep", phonogram13.c_str(), nullptr, "a3.mp3"},
+                             {nullptr, "ship", "[ʃɪp]", "船", nullptr}},
+                            "L3", "Vowels", "Unit 1", "ex.dat"));
+  const std::string output = render("pop_phonetic_ifm.tpl", "unitId=1234&unitType=0");
+  EXPECT_EQ(ProbeValues(output.substr(0, output.find("WORD_INFO{"))),
+            (Values{{"DISP_TITLE", "L3-Vowels [Unit 1]"},
+                    {"LIST_XMLDATA",
+                     "{\"xml\":{\"unitId\":1234,\"data\":\"ex.dat\",\"items\":["
+                     "{\"itemId\":1,\"playUrl\":\"../unit_zip_dl/0/1234/a1.mp3\","
+                     "\"itemWavUrl\":\"\",\"itemScore\":0.0},"
+                     "{\"itemId\":2,\"playUrl\":\"../unit_zip_dl/0/1234/a2.mp3\","
+                     "\"itemWavUrl\":\"\",\"itemScore\":0.0},"
+                     "{\"itemId\":3,\"playUrl\":\"../unit_zip_dl/0/1234/a3.mp3\","
+                     "\"itemWavUrl\":\"\",\"itemScore\":0.0},"
+                     "{\"itemId\":0,\"playUrl\":\"../unit_zip_dl/0/1234/\","
+                     "\"itemWavUrl\":\"\",\"itemScore\":0.0}]}}"}}));
+  // The texts go out as list.xml holds them, in UTF-8.
+  EXPECT_EQ(ProbeLoopRows(output, "WORD_INFO"), (Rows{{{"WORD_ID", "1"},
+                                                       {"WORD_CONTENT", content34},
+                                                       {"WORD_PHONOGRAM", ""},
+                                                       {"WORD_ANNOTATE", "无"},
+                                                       {"LINE_STYLE", "lh_style1"},
+                                                       {"WORD_STYLE", "b_style1"}},
+                                                      {{"WORD_ID", "2"},
+                                                       {"WORD_CONTENT", content35},
+                                                       {"WORD_PHONOGRAM", "[abcdefghijkl]"},
+                                                       {"WORD_ANNOTATE", "注释"},
+                                                       {"LINE_STYLE", "lh_style2"},
+                                                       {"WORD_STYLE", "b_style2"}},
+                                                      {{"WORD_ID", "3"},
+                                                       {"WORD_CONTENT", "sheep"},
+                                                       {"WORD_PHONOGRAM", phonogram13},
+                                                       {"WORD_ANNOTATE", ""},
+                                                       {"LINE_STYLE", "lh_style1"},
+                                                       {"WORD_STYLE", "b_style1"}},
+                                                      {{"WORD_ID", "0"},
+                                                       {"WORD_CONTENT", "ship"},
+                                                       {"WORD_PHONOGRAM", "[ʃɪp]"},
+                                                       {"WORD_ANNOTATE", "船"},
+                                                       {"LINE_STYLE", "lh_style1"},
+                                                       {"WORD_STYLE", "b_style1"}}}));
+}
+
+TEST_F(PhoneticUnitTest, AListWithoutItsRootStillLoadsAndABrokenOneKeepsTheDefaults) {
+  writeProbe("pop_phonetic_ifm.tpl", {"DISP_TITLE", "LIST_XMLDATA"}, {{"WORD_INFO", {"WORD_ID"}}});
+  const std::string query = "unitId=1234&unitType=0";
+  writeListFile(0, 1234, "<list><items><item><itemId>1</itemId></item></items></list>");
+  EXPECT_EQ(render("pop_phonetic_ifm.tpl", query),
+            ProbeHeading() + "DISP_TITLE=[- []]\n" +
+                "LIST_XMLDATA=[{\"xml\":{\"unitId\":1234,\"data\":\"\",\"items\":[]}}]\n");
+  const std::string defaults = ProbeHeading() + "DISP_TITLE=[]\nLIST_XMLDATA=[{}]\n";
+  writeListFile(0, 1234, "<xml><items>");
+  EXPECT_EQ(render("pop_phonetic_ifm.tpl", query), defaults);
+  EXPECT_EQ(render("pop_phonetic_ifm.tpl", "unitId=1235&unitType=0"), defaults);
+}
+
 // --- The frames and the evaluation state of the four pop-ups.
 
 TEST_F(PhoneticPagesTest, FramesHandTheQueryOnAsTheAddressHoldsIt) {
   writeProbe("pop_phonetic.tpl", {"EVAL_STATE", "_CALLER_", "UNIT_ID", "UNIT_TYPE", "OBJ_ID",
                                   "BOOK_ID", "LESSON_ID", "BOOK_TYPE", "WORD_ID"});
-  writeProbe("pop_phonetic_level2.tpl", {"EVAL_STATE", "_CALLER_", "UNIT_ID", "UNIT_TYPE",
-                                         "OBJ_ID", "BOOK_ID", "LESSON_ID", "WORD_ID"});
+  writeProbe("pop_phonetic_level2.tpl", {"EVAL_STATE", "_CALLER_", "UNIT_ID", "UNIT_TYPE", "OBJ_ID",
+                                         "BOOK_ID", "LESSON_ID", "WORD_ID"});
   const std::string query =
       "caller=main%2Fphonetic%20x&unitId=013&unitType=0&objId=-1&bookId=3&lessonId=&wId=4";
   EXPECT_EQ(ProbeValues(render("pop_phonetic.tpl", query)),
@@ -477,20 +546,14 @@ TEST_F(PhoneticPagesTest, PopUpsTakeTheEvalStateFromTheQuery) {
 
 // --- The word page.
 
-// An item element of a list.xml; a negative id writes no itemId element.
-std::string WordItem(int id, const std::string& content, const std::string& phonogram = "") {
-  std::string item = "<item>";
-  if (id >= 0) item += "<itemId>" + std::to_string(id) + "</itemId>";
-  return item + "<content>" + content + "</content><phonogram>" + phonogram +
-         "</phonogram><annotate>注释" + content + "</annotate><playUrl>" + content +
-         ".mp3</playUrl></item>";
-}
-
 TEST_F(PhoneticPagesTest, WordPageShowsTheWordBetweenItsNeighbours) {
-  writeList(0, 1234,
-            "<data>ex.dat</data><items>" + WordItem(5, "cat", "[kæt]") + WordItem(-1, "dog") +
-                WordItem(7, "pig", "null") + WordItem(7, "pig2") + WordItem(8, "hen", "无") +
-                "</items>");
+  writeListFile(0, 1234,
+                WordListXml({{"5", "cat", "[kæt]", "注释cat", "cat.mp3"},
+                             {nullptr, "dog", nullptr, "注释dog", "dog.mp3"},
+                             {"7", "pig", "null", "注释pig", "pig.mp3"},
+                             {"7", "pig2", "", "注释pig2", "pig2.mp3"},
+                             {"8", "hen", "无", "注释hen", "hen.mp3"}},
+                            "L1", "", "", "ex.dat"));
   const auto word = [](const std::string& id, const std::string& content,
                        const std::string& phonogram) {
     return Values{{"WORD_ID", id},
@@ -522,8 +585,8 @@ TEST_F(PhoneticPagesTest, WordPageShowsTheWordBetweenItsNeighbours) {
     EXPECT_EQ(page["NEXT_GO_HIDDEN"], c.next == "-1" ? "go_hidden" : "");
     EXPECT_EQ(page["NEXT_GO_WORDID"], c.next);
     Values shown;
-    for (const char* name : {"WORD_CONTENT", "WORD_PHONOGRAM", "WORD_ANNOTATE", "WORD_PLAYURL",
-                             "XML_DATA"}) {
+    for (const char* name :
+         {"WORD_CONTENT", "WORD_PHONOGRAM", "WORD_ANNOTATE", "WORD_PLAYURL", "XML_DATA"}) {
       if (page.count(name) != 0) shown[name] = page[name];
     }
     if (!shown.empty()) shown["WORD_ID"] = page["WORD_ID"];
@@ -532,17 +595,17 @@ TEST_F(PhoneticPagesTest, WordPageShowsTheWordBetweenItsNeighbours) {
 }
 
 TEST_F(PhoneticPagesTest, WordPageWithoutAReadableListKeepsTheDefaults) {
-  const Values defaults = {{"SHOW_ANIMAL", "0"},      {"EVAL_STATE", "0"},
-                           {"UNIT_ID", "1234"},       {"UNIT_TYPE", "0"},
-                           {"WORD_ID", "5"},          {"PRE_GO_HIDDEN", "go_hidden"},
-                           {"PRE_GO_WORDID", "-1"},   {"NEXT_GO_HIDDEN", "go_hidden"},
+  const Values defaults = {{"SHOW_ANIMAL", "0"},    {"EVAL_STATE", "0"},
+                           {"UNIT_ID", "1234"},     {"UNIT_TYPE", "0"},
+                           {"WORD_ID", "5"},        {"PRE_GO_HIDDEN", "go_hidden"},
+                           {"PRE_GO_WORDID", "-1"}, {"NEXT_GO_HIDDEN", "go_hidden"},
                            {"NEXT_GO_WORDID", "-1"}};
   const std::string query = "unitId=1234&unitType=0&wId=5";
   EXPECT_EQ(ProbeValues(render("pop_phonetic_level2_ifm.tpl", query)), defaults);
-  writeListFile(0, 1234, "<xml><items>" + WordItem(5, "cat"));  // not well-formed
+  writeListFile(0, 1234, "<xml><items><item><itemId>5</itemId></item>");  // not well-formed
   EXPECT_EQ(ProbeValues(render("pop_phonetic_level2_ifm.tpl", query)), defaults);
   // Negative ids are no neighbours.
-  writeList(0, 1234, "<items>" + WordItem(5, "cat") + "<item><itemId>-3</itemId></item></items>");
+  writeListFile(0, 1234, WordListXml({{"5", "cat"}, {"-3", "ox"}}));
   Values page = ProbeValues(render("pop_phonetic_level2_ifm.tpl", "unitId=1234&unitType=0&wId=-3"));
   EXPECT_EQ(page["PRE_GO_WORDID"], "5");
   EXPECT_EQ(page["WORD_ID"], "-3");

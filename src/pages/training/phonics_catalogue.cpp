@@ -64,15 +64,13 @@ std::vector<PhonicsLesson> ReadLessons(const PageRequest& request, const std::st
 
 }  // namespace
 
-std::optional<PhonicsBook> ReadPhonicsBook(const PageRequest& request, sql::Handle db,
-                                           int bookId) {
+std::optional<PhonicsBook> ReadPhonicsBook(const PageRequest& request, sql::Handle db, int bookId) {
   return ReadCourseBook(request, db, CourseCatalogue::kPhonics,
                         "bookId == " + std::to_string(bookId) + " AND isDel <> 1");
 }
 
 std::optional<PhonicsBook> ReadCourseBook(const PageRequest& request, sql::Handle db,
-                                          CourseCatalogue catalogue,
-                                          const std::string& condition) {
+                                          CourseCatalogue catalogue, const std::string& condition) {
   const bool phonics = catalogue == CourseCatalogue::kPhonics;
   sql::Table books(db, phonics ? "ovt_phonicscatalog" : "ovt_phoneticcatalog",
                    phonics ? sql::kOvtPhonicsCatalog : sql::kOvtPhoneticCatalog);

@@ -43,8 +43,7 @@ struct PhonicsBook {
 // when there is no such row. A "lessonList" that is no JSON array gives no lessons; a lesson
 // without an integer "lessonId" and a string "lessonNo", and a unit without its five members of
 // their types, are passed over. Throws sql::Exception.
-std::optional<PhonicsBook> ReadPhonicsBook(const PageRequest& request, sql::Handle db,
-                                           int bookId);
+std::optional<PhonicsBook> ReadPhonicsBook(const PageRequest& request, sql::Handle db, int bookId);
 
 // The two courses whose catalogues share that shape.
 enum class CourseCatalogue {
@@ -56,7 +55,6 @@ enum class CourseCatalogue {
 // "isDel <> 1"), read as ReadPhonicsBook reads its row; none when it loads no row. Throws
 // sql::Exception.
 std::optional<PhonicsBook> ReadCourseBook(const PageRequest& request, sql::Handle db,
-                                          CourseCatalogue catalogue,
-                                          const std::string& condition);
+                                          CourseCatalogue catalogue, const std::string& condition);
 
 }  // namespace pages
