@@ -28,11 +28,13 @@
 #include "pages/result_overview_pages.h"
 #include "pages/training/book_chooser_pages.h"
 #include "pages/training/dictation_pages.h"
+#include "pages/training/listen_and_say_pages.h"
 #include "pages/training/material_chooser_pages.h"
 #include "pages/training/phonetic_pages.h"
 #include "pages/training/phonics_pages.h"
 #include "pages/training/placeholder_pages.h"
 #include "pages/training/reading_pages.h"
+#include "pages/training/training_main_pages.h"
 
 namespace pages {
 namespace {

@@ -38,11 +38,13 @@
 #include "pages/tmpl/template.h"
 #include "pages/training/book_chooser_pages.h"
 #include "pages/training/dictation_pages.h"
+#include "pages/training/listen_and_say_pages.h"
 #include "pages/training/material_chooser_pages.h"
 #include "pages/training/phonetic_pages.h"
 #include "pages/training/phonics_pages.h"
 #include "pages/training/placeholder_pages.h"
 #include "pages/training/reading_pages.h"
+#include "pages/training/training_main_pages.h"
 #include "tests/support/page_fixture.h"
 
 namespace pages {

@@ -18,46 +18,6 @@ class MainTrainingUnitPage : public PlaceholderPage {
  public:
   using PlaceholderPage::PlaceholderPage;
 };
-class MainTrainingPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class MainTrainingIfmPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class MainTrainingExtIfmPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-
-// Waiting for the rendering of the listen-and-say exercises.
-class ListenAndSayPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class ListenAndSayIfmPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class ListenAndSayLevel2Page : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class ListenAndSayLevel2IfmPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-
-// Waiting for the rendering of the dictation exercises (dictation_pages.h).
-class DictationIfmPage : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
-class DictationLevel2Page : public PlaceholderPage {
- public:
-  using PlaceholderPage::PlaceholderPage;
-};
 
 // Waiting for the rendering of the topic pages.
 class MainTopicPage : public PlaceholderPage {

@@ -21,16 +21,6 @@ namespace {
 // The unit type of reading units, whose neighbours a reading or recitation page offers.
 constexpr int kReadingUnitType = 1;
 
-// The query values a reading unit is named by, handed on as the address holds them.
-void SetUnitQueryTexts(PageRequest& request) {
-  request.param("UNIT_ID") = request.queryText("unitId");
-  request.param("UNIT_TYPE") = request.queryText("unitType");
-  request.param("OBJ_ID") = request.queryText("objId");
-  request.param("BOOK_TYPE") = request.queryText("bookType");
-  request.param("BOOK_ID") = request.queryText("bookId");
-  request.param("LESSON_ID") = request.queryText("lessonId");
-}
-
 void SetEvalState(PageRequest& request) {
   request.param("EVAL_STATE") = EvalState(request.query(), request.engine().isRealTimeEvalMode());
 }
@@ -44,6 +34,15 @@ std::optional<core::ReadingList> UnitReadingList(PageRequest& request, int unitT
 }
 
 }  // namespace
+
+void SetUnitQueryTexts(PageRequest& request) {
+  request.param("UNIT_ID") = request.queryText("unitId");
+  request.param("UNIT_TYPE") = request.queryText("unitType");
+  request.param("OBJ_ID") = request.queryText("objId");
+  request.param("BOOK_TYPE") = request.queryText("bookType");
+  request.param("BOOK_ID") = request.queryText("bookId");
+  request.param("LESSON_ID") = request.queryText("lessonId");
+}
 
 std::string RenderPracticeFrame(const PageModel& page, const std::string& query,
                                 PracticeFrame frame) {

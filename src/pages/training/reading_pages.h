@@ -44,6 +44,12 @@ class ReadingLevel2IfmPage : public PageModel {
   std::string render(const std::string& query) override;
 };
 
+class PageRequest;
+
+// Sets UNIT_ID, UNIT_TYPE, OBJ_ID, BOOK_TYPE, BOOK_ID and LESSON_ID to the query texts
+// "unitId", "unitType", "objId", "bookType", "bookId" and "lessonId", as the address holds them.
+void SetUnitQueryTexts(PageRequest& request);
+
 // What a practice frame adds to the query values every frame hands on.
 enum class PracticeFrame { kPlain, kPlaylists, kClause };
 
