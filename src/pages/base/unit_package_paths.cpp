@@ -71,11 +71,19 @@ LessonNeighbours FindLessonNeighbours(const std::string& lessonListUtf8, int les
   return found;
 }
 
+void SetNeighbourUnits(PageRequest& request, const LessonNeighbours& neighbours, int unitType) {
+  const core::RunningEngine& engine = request.engine();
+  const bool previous =
+      neighbours.previous > 0 && engine.isUnitZipFileReady(unitType, neighbours.previous);
+  const bool next = neighbours.next > 0 && engine.isUnitZipFileReady(unitType, neighbours.next);
+  request.param("PRE_GO_HIDDEN") = previous ? "" : "go_hidden";
+  request.param("PRE_GO_UNITID") = previous ? neighbours.previous : 0;
+  request.param("NEXT_GO_HIDDEN") = next ? "" : "go_hidden";
+  request.param("NEXT_GO_UNITID") = next ? neighbours.next : 0;
+}
+
 void SetUnitNavigation(PageRequest& request, int unitType) {
-  request.param("PRE_GO_HIDDEN") = "go_hidden";
-  request.param("PRE_GO_UNITID") = 0;
-  request.param("NEXT_GO_HIDDEN") = "go_hidden";
-  request.param("NEXT_GO_UNITID") = 0;
+  SetNeighbourUnits(request, LessonNeighbours(), unitType);
   const int bookType = request.queryNumber("bookType");
   const int bookId = request.queryNumber("bookId");
   if (request.queryNumber("objId") > 0 || bookId <= 0 || (bookType != 0 && bookType != 1)) return;
@@ -87,17 +95,10 @@ void SetUnitNavigation(PageRequest& request, int unitType) {
     return first ? first->stored("lessonList") : std::string();
   });
   if (lessonList.empty()) return;
-  const LessonNeighbours neighbours = FindLessonNeighbours(
-      lessonList, request.queryNumber("lessonId"), request.queryNumber("unitId"), unitType);
-  const core::RunningEngine& engine = request.engine();
-  if (neighbours.previous > 0 && engine.isUnitZipFileReady(unitType, neighbours.previous)) {
-    request.param("PRE_GO_HIDDEN") = "";
-    request.param("PRE_GO_UNITID") = neighbours.previous;
-  }
-  if (neighbours.next > 0 && engine.isUnitZipFileReady(unitType, neighbours.next)) {
-    request.param("NEXT_GO_HIDDEN") = "";
-    request.param("NEXT_GO_UNITID") = neighbours.next;
-  }
+  SetNeighbourUnits(request,
+                    FindLessonNeighbours(lessonList, request.queryNumber("lessonId"),
+                                         request.queryNumber("unitId"), unitType),
+                    unitType);
 }
 
 }  // namespace pages

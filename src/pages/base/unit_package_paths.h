@@ -39,6 +39,11 @@ struct LessonNeighbours {
 LessonNeighbours FindLessonNeighbours(const std::string& lessonListUtf8, int lessonId, int unitId,
                                       int unitType);
 
+// Sets PRE_GO_HIDDEN, PRE_GO_UNITID, NEXT_GO_HIDDEN and NEXT_GO_UNITID of a practice page: a
+// neighbour above 0 whose package of unitType is ready (isUnitZipFileReady) is offered, "" and
+// its id; otherwise "go_hidden" and 0. Empty neighbours set the hidden defaults.
+void SetNeighbourUnits(PageRequest& request, const LessonNeighbours& neighbours, int unitType);
+
 // Sets PRE_GO_HIDDEN, PRE_GO_UNITID, NEXT_GO_HIDDEN and NEXT_GO_UNITID of a practice page whose
 // query names its unit ("unitId") in a book ("bookType" 0 for ovt_bookcatalog, 1 for
 // ovt_bookextcatalog; "bookId", "lessonId"; "objId"). A neighbour (FindLessonNeighbours over

@@ -64,13 +64,21 @@ std::vector<PhonicsLesson> ReadLessons(const PageRequest& request, const std::st
 
 }  // namespace
 
-std::optional<PhonicsBook> ReadPhonicsBook(const PageRequest& request, sql::Handle db,
-                                           int bookId) {
-  sql::Table books(db, "ovt_phonicscatalog", sql::kOvtPhonicsCatalog);
-  books.open("bookId == " + std::to_string(bookId) + " AND isDel <> 1");
+std::optional<PhonicsBook> ReadPhonicsBook(const PageRequest& request, sql::Handle db, int bookId) {
+  return ReadCourseBook(request, db, CourseCatalogue::kPhonics,
+                        "bookId == " + std::to_string(bookId) + " AND isDel <> 1");
+}
+
+std::optional<PhonicsBook> ReadCourseBook(const PageRequest& request, sql::Handle db,
+                                          CourseCatalogue catalogue, const std::string& condition) {
+  const bool phonics = catalogue == CourseCatalogue::kPhonics;
+  sql::Table books(db, phonics ? "ovt_phonicscatalog" : "ovt_phoneticcatalog",
+                   phonics ? sql::kOvtPhonicsCatalog : sql::kOvtPhoneticCatalog);
+  books.open(condition);
   const std::optional<PageRow> row = request.firstRow(books);
   if (!row) return std::nullopt;
   PhonicsBook book;
+  book.bookId = row->int32("bookId");
   book.bookName = row->text("bookName");
   book.picurl = row->text("picurl");
   book.lessons = ReadLessons(request, row->stored("lessonList"));

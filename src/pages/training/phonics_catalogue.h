@@ -1,7 +1,8 @@
 #pragma once
-// The phonics catalogue as the phonics pages read it: a book's row of ovt_phonicscatalog with
-// its lessons and their units, taken from the stored "lessonList". Used inside one page
-// rendering, on its thread.
+// The course catalogues as the phonics and phonetic-symbol pages read them: a book's row of
+// ovt_phonicscatalog or ovt_phoneticcatalog (both shaped like ovt_bookcatalog) with its lessons
+// and their units, taken from the stored "lessonList". Used inside one page rendering, on its
+// thread.
 
 #include <optional>
 #include <string>
@@ -32,6 +33,7 @@ struct PhonicsLesson {
 
 // A book's row of ovt_phonicscatalog; texts in the page's encoding.
 struct PhonicsBook {
+  int bookId = 0;
   std::string bookName;
   std::string picurl;
   std::vector<PhonicsLesson> lessons;  // in the stored order
@@ -41,7 +43,18 @@ struct PhonicsBook {
 // when there is no such row. A "lessonList" that is no JSON array gives no lessons; a lesson
 // without an integer "lessonId" and a string "lessonNo", and a unit without its five members of
 // their types, are passed over. Throws sql::Exception.
-std::optional<PhonicsBook> ReadPhonicsBook(const PageRequest& request, sql::Handle db,
-                                           int bookId);
+std::optional<PhonicsBook> ReadPhonicsBook(const PageRequest& request, sql::Handle db, int bookId);
+
+// The two courses whose catalogues share that shape.
+enum class CourseCatalogue {
+  kPhonics,   // ovt_phonicscatalog
+  kPhonetic,  // ovt_phoneticcatalog
+};
+
+// The first row the catalogue loads with condition (an SQL condition of numbers only, such as
+// "isDel <> 1"), read as ReadPhonicsBook reads its row; none when it loads no row. Throws
+// sql::Exception.
+std::optional<PhonicsBook> ReadCourseBook(const PageRequest& request, sql::Handle db,
+                                          CourseCatalogue catalogue, const std::string& condition);
 
 }  // namespace pages
