@@ -10,6 +10,7 @@
 #include <typeindex>
 #include <typeinfo>
 
+#include "pages/base/placeholder_page.h"
 #include "pages/contest/contest_pages.h"
 #include "pages/contest/contest_training_pages.h"
 #include "pages/contest/dubbing_pages.h"
@@ -217,6 +218,128 @@ TEST_F(RenderPageTest, EachTemplateNameCreatesItsPageClass) {
     classes.insert(c.type);
   }  // each page is destroyed through PageModel*
   EXPECT_EQ(classes.size(), 110u);
+}
+
+// The template names of the textbook training and contest pages, each served by a page class of
+// its own: none is left to the placeholder, which renders a template without values.
+TEST_F(RenderPageTest, TrainingAndContestNamesAreServedByTheirOwnPages) {
+  const char* const names[] = {
+      "main_trainingSpecial.tpl",
+      "main_trainingUnit.tpl",
+      "main_training.tpl",
+      "main_training_ifm.tpl",
+      "main_trainingExt_ifm.tpl",
+      "pop_selectbook.tpl",
+      "pop_selectbook_ifm.tpl",
+      "pop_selectbookExt.tpl",
+      "pop_selectbookExt_ifm.tpl",
+      "listenandsay.tpl",
+      "pop_listenandsay.tpl",
+      "listenandsay_ifm.tpl",
+      "pop_listenandsay_ifm.tpl",
+      "listenandsay_level2.tpl",
+      "pop_listenandsay_level2.tpl",
+      "listenandsay_level2_ifm.tpl",
+      "pop_listenandsay_level2_ifm.tpl",
+      "dictation.tpl",
+      "pop_dictation.tpl",
+      "dictation_ifm.tpl",
+      "pop_dictation_ifm.tpl",
+      "dictation_level2.tpl",
+      "pop_dictation_level2.tpl",
+      "reading.tpl",
+      "pop_reading.tpl",
+      "reading_ifm.tpl",
+      "pop_reading_ifm.tpl",
+      "reading_level2.tpl",
+      "pop_reading_level2.tpl",
+      "reading_level2_ifm.tpl",
+      "pop_reading_level2_ifm.tpl",
+      "recite.tpl",
+      "pop_recite.tpl",
+      "recite_ifm.tpl",
+      "pop_recite_ifm.tpl",
+      "main_topic.tpl",
+      "main_topic_ifm.tpl",
+      "main_phonetic.tpl",
+      "main_phonetic_ifm.tpl",
+      "pop_phonetic.tpl",
+      "pop_phonetic_ifm.tpl",
+      "pop_phonetic_level2.tpl",
+      "pop_phonetic_level2_ifm.tpl",
+      "right_playlist.tpl",
+      "pop_playlist.tpl",
+      "right_selectmaterial.tpl",
+      "right_selectmaterialExt.tpl",
+      "right_selectmaterialExercise.tpl",
+      "dub_list.tpl",
+      "pop_dubbing.tpl",
+      "dub_detail.tpl",
+      "pop_dubbing_ifm.tpl",
+      "dub_detail_ifm.tpl",
+      "my_dubshare_list.tpl",
+      "dubshare_list.tpl",
+      "pop_dubbing_watch.tpl",
+      "dubshare_play.tpl",
+      "right_selectmaterialPhonics.tpl",
+      "pop_selectbookPhonics.tpl",
+      "pop_selectbookPhonics_ifm.tpl",
+      "main_phonics.tpl",
+      "main_phonics_ifm.tpl",
+      "pop_phonics_video.tpl",
+      "phonics_video.tpl",
+      "pop_phonics_card.tpl",
+      "phonics_card.tpl",
+      "pop_phonics_card_ifm.tpl",
+      "phonics_card_ifm.tpl",
+      "pop_phonics_game.tpl",
+      "phonics_game.tpl",
+      "pop_phonics_game_ifm.tpl",
+      "phonics_game_ifm.tpl",
+      "pop_phonics_sentence.tpl",
+      "phonics_sentence.tpl",
+      "pop_phonics_sentence_ifm.tpl",
+      "phonics_sentence_ifm.tpl",
+      "listenlib_list.tpl",
+      "listenlib_list_ifm.tpl",
+      "pop_listentest.tpl",
+      "wordexlist.tpl",
+      "lexionlib_list.tpl",
+      "lexionlib_list_ifm.tpl",
+      "pop_lexiontest.tpl",
+      "grammarlib_list.tpl",
+      "grammarlib_list_ifm.tpl",
+      "pop_grammartest.tpl",
+      "content_contestlist.tpl",
+      "content_contestdetail.tpl",
+      "content_contestlist_history.tpl",
+      "content_contestdetail_history.tpl",
+      "main_trainingVelk.tpl",
+      "main_trainingVelk_ifm.tpl",
+      "pop_velkreading.tpl",
+      "velkreading.tpl",
+      "pop_velkreading_ifm.tpl",
+      "velkreading_ifm.tpl",
+      "pop_velkreading_level2.tpl",
+      "velkreading_level2.tpl",
+      "pop_velkreading_level2_ifm.tpl",
+      "velkreading_level2_ifm.tpl",
+  };
+  ASSERT_EQ(std::size(names), 100u);
+  std::set<std::type_index> classes;
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const std::string path = writeProbe(name, {"USER_NAME"});
+    std::unique_ptr<PageModel> page = CreatePageModel(path);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(dynamic_cast<PlaceholderPage*>(page.get()), nullptr);
+    // No user is logged in: every page answers its failure value or its defaults.
+    EXPECT_NO_THROW(page->render(""));
+    classes.insert(std::type_index(typeid(*page)));
+  }
+  EXPECT_EQ(classes.size(), 70u);
+  // The reading frame's clause formatter reads this template itself; it is no page.
+  EXPECT_EQ(CreatePageModel(writeTemplate("pop_reading_ifm_inner.fmt", "clause")), nullptr);
 }
 
 TEST_F(RenderPageTest, PagesWithSeveralNamesAreOneClass) {
