@@ -4,6 +4,11 @@
 
 namespace core {
 
+bool ParseStoredArray(const std::string& stored, rapidjson::Document& document) {
+  document.Parse<rapidjson::kParseIterativeFlag>(stored.data(), stored.size());
+  return !document.HasParseError() && document.IsArray();
+}
+
 const rapidjson::Value* Member(const rapidjson::Value& object, const char* name) {
   if (!object.IsObject()) return nullptr;
   auto it = object.FindMember(name);

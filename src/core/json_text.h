@@ -14,6 +14,10 @@
 
 namespace core {
 
+// Parses stored (a stored JSON text, UTF-8 as stored) into document, iteratively so that a deeply
+// nested text cannot exhaust the thread's stack; true when it is a JSON array.
+bool ParseStoredArray(const std::string& stored, rapidjson::Document& document);
+
 // --- Member readers. Each reads the member name of object only when object is a JSON object
 // holding name with the type read: a missing member, a member of another type or an object
 // that is no object reads as absent, and the reader answers false leaving out untouched.

@@ -103,5 +103,29 @@ TEST(JsonMembers, AnythingButAnObjectHasNoMembers) {
   }
 }
 
+TEST(JsonStoredArray, OnlyAWholeArrayParses) {
+  const struct {
+    std::string stored;
+    bool array;
+  } cases[] = {
+      {"[]", true},
+      {"[{\"a\":1}]", true},
+      {std::string("[\"a\\u0000b\"]"), true},
+      {"", false},
+      {"{}", false},
+      {"[1,", false},
+      {"[1] [2]", false},
+      {"\"[]\"", false},
+  };
+  for (const auto& c : cases) {
+    rapidjson::Document document;
+    EXPECT_EQ(ParseStoredArray(c.stored, document), c.array) << c.stored;
+  }
+  // A stored text nested deeper than any stack allows is read without recursion.
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  rapidjson::Document document;
+  EXPECT_TRUE(ParseStoredArray(deep, document));
+}
+
 }  // namespace
 }  // namespace core

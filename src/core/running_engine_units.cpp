@@ -105,8 +105,7 @@ void AddJsonUnit(const rapidjson::Value& unit, UnitContentMap& contents) {
 // a GBK character whose second byte is "\" would escape the string's closing quote.
 void AddJsonUnits(const std::string& json, UnitRows rows, UnitContentMap& contents) {
   rapidjson::Document document;
-  document.Parse(json.c_str(), json.size());
-  if (document.HasParseError() || !document.IsArray()) return;
+  if (!ParseStoredArray(json, document)) return;
   for (const rapidjson::Value& element : document.GetArray()) {
     if (rows == UnitRows::kUnitList) {
       AddJsonUnit(element, contents);
@@ -181,8 +180,7 @@ struct TestUnit {
 // an array of exactly three elements.
 bool ReadTestUnitList(const std::string& unitList, TestUnit (&units)[3]) {
   rapidjson::Document document;
-  document.Parse(unitList.c_str(), unitList.size());
-  if (document.HasParseError() || !document.IsArray() || document.Size() != 3) return false;
+  if (!ParseStoredArray(unitList, document) || document.Size() != 3) return false;
   for (rapidjson::SizeType i = 0; i < 3; ++i) {
     TestUnit unit;
     unit.known = ReadIntMember(document[i], "unitId", unit.unitId) &&

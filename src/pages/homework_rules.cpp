@@ -111,8 +111,7 @@ TaskResults LoadTaskResults(const PageRequest& request, sql::Handle db, int task
 std::optional<HomeworkUnits> ReadUnitList(const std::string& storedUnitList) {
   if (storedUnitList.empty()) return std::nullopt;
   rapidjson::Document document;
-  document.Parse(storedUnitList.data(), storedUnitList.size());
-  if (document.HasParseError() || !document.IsArray()) return std::nullopt;
+  if (!core::ParseStoredArray(storedUnitList, document)) return std::nullopt;
   HomeworkUnits units;
   units.reserve(document.Size());
   for (const rapidjson::Value& element : document.GetArray()) units.push_back(ReadUnit(element));

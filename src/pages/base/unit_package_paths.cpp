@@ -37,10 +37,7 @@ LessonNeighbours FindLessonNeighbours(const std::string& lessonListUtf8, int les
   LessonNeighbours found;
   rapidjson::Document lessons;
   // Parsed as stored: a double-byte character converted first could end in "\".
-  if (lessons.Parse(lessonListUtf8.c_str(), lessonListUtf8.size()).HasParseError() ||
-      !lessons.IsArray()) {
-    return found;
-  }
+  if (!core::ParseStoredArray(lessonListUtf8, lessons)) return found;
   for (const rapidjson::Value& lesson : lessons.GetArray()) {
     int id = 0;
     if (!core::ReadIntMember(lesson, "lessonId", id)) continue;

@@ -51,8 +51,7 @@ std::string StageCondition(int stageId) { return "stageId ==" + std::to_string(s
 std::optional<ResGroups> ReadResGroupList(const std::string& storedResGroupList) {
   if (storedResGroupList.empty()) return std::nullopt;
   rapidjson::Document document;
-  document.Parse(storedResGroupList.data(), storedResGroupList.size());
-  if (document.HasParseError() || !document.IsArray()) return std::nullopt;
+  if (!core::ParseStoredArray(storedResGroupList, document)) return std::nullopt;
   ResGroups groups;
   for (const rapidjson::Value& element : document.GetArray()) {
     ResGroup group;

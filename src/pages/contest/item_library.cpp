@@ -78,9 +78,7 @@ std::vector<std::string> SchemePaths(const std::string& storedScheme) {
   std::vector<std::string> paths;
   if (storedScheme.empty()) return paths;
   rapidjson::Document scheme;
-  // Iterative: a deeply nested text cannot exhaust the rendering thread's stack.
-  scheme.Parse<rapidjson::kParseIterativeFlag>(storedScheme.data(), storedScheme.size());
-  if (scheme.HasParseError() || !scheme.IsArray()) return paths;
+  if (!core::ParseStoredArray(storedScheme, scheme)) return paths;
   for (const rapidjson::Value& element : scheme.GetArray()) {
     std::string name;
     if (core::ReadUtf8Member(element, "name", name)) paths.push_back(std::move(name));

@@ -54,8 +54,7 @@ struct TestUnit {
 // each with an integer unitId and unitType and a string zipFile.
 std::optional<std::vector<TestUnit>> ReadTestUnits(const std::string& unitList) {
   rapidjson::Document document;
-  document.Parse(unitList.c_str(), unitList.size());
-  if (document.HasParseError() || !document.IsArray() || document.Size() != 3) return std::nullopt;
+  if (!core::ParseStoredArray(unitList, document) || document.Size() != 3) return std::nullopt;
   std::vector<TestUnit> units;
   for (const rapidjson::Value& element : document.GetArray()) {
     TestUnit unit;

@@ -45,8 +45,7 @@ std::vector<PhonicsUnit> ReadUnits(const PageRequest& request, const rapidjson::
 std::vector<PhonicsLesson> ReadLessons(const PageRequest& request, const std::string& stored) {
   std::vector<PhonicsLesson> lessons;
   rapidjson::Document document;
-  document.Parse(stored.c_str(), stored.size());
-  if (document.HasParseError() || !document.IsArray()) return lessons;
+  if (!core::ParseStoredArray(stored, document)) return lessons;
   for (const rapidjson::Value& element : document.GetArray()) {
     PhonicsLesson lesson;
     std::string name;

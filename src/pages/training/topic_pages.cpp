@@ -29,25 +29,14 @@ struct TopicLesson {
   std::string lessonName;
 };
 
-// The stored lessonList (UTF-8) parsed as it is stored, so that a double-byte character whose
-// second byte is "\" cannot be taken for an escape; nothing when it is no JSON array.
-std::optional<rapidjson::Document> ParseLessonList(const std::string& lessonListUtf8) {
-  rapidjson::Document lessons;
-  if (lessons.Parse(lessonListUtf8.c_str(), lessonListUtf8.size()).HasParseError() ||
-      !lessons.IsArray()) {
-    return std::nullopt;
-  }
-  return lessons;
-}
-
 // The lessons of lessonList in their order; those without an integer "lessonId" and string
 // "lessonNo" and "lessonName" are passed over.
 std::vector<TopicLesson> ReadTopicLessons(const PageRequest& request,
                                           const std::string& lessonListUtf8) {
   std::vector<TopicLesson> lessons;
-  const std::optional<rapidjson::Document> list = ParseLessonList(lessonListUtf8);
-  if (!list) return lessons;
-  for (const rapidjson::Value& object : list->GetArray()) {
+  rapidjson::Document list;
+  if (!core::ParseStoredArray(lessonListUtf8, list)) return lessons;
+  for (const rapidjson::Value& object : list.GetArray()) {
     TopicLesson lesson;
     if (!core::ReadIntMember(object, "lessonId", lesson.lessonId) ||
         !core::ReadUtf8Member(object, "lessonNo", lesson.lessonNo) ||
@@ -168,9 +157,9 @@ std::string MainTopicIfmPage::render(const std::string& query) {
       if (book) lessonList = book->stored("lessonList");
     }
     tmpl::Rows rows;
-    const std::optional<rapidjson::Document> lessons = ParseLessonList(lessonList);
-    if (lessons) {
-      for (const rapidjson::Value& lesson : lessons->GetArray()) {
+    rapidjson::Document lessons;
+    if (core::ParseStoredArray(lessonList, lessons)) {
+      for (const rapidjson::Value& lesson : lessons.GetArray()) {
         int id = 0;
         std::string lessonNo;
         if (!core::ReadIntMember(lesson, "lessonId", id) ||

@@ -25,17 +25,6 @@ namespace {
 constexpr int kWordExerciseUnitType = 23;
 constexpr char kWordExerciseUnitPicture[] = "images/muban_shu19.jpg";
 
-// The stored lessonList parsed as stored; nullopt unless it is a JSON array.
-std::optional<rapidjson::Document> ParseLessonList(const std::string& lessonListUtf8) {
-  if (lessonListUtf8.empty()) return std::nullopt;
-  rapidjson::Document lessons;
-  if (lessons.Parse(lessonListUtf8.c_str(), lessonListUtf8.size()).HasParseError() ||
-      !lessons.IsArray()) {
-    return std::nullopt;
-  }
-  return lessons;
-}
-
 // The picture a unit of the lesson lists shows when its row names none; "" for the types
 // without a picture of their own.
 std::string DefaultUnitPicture(int unitType) {
@@ -166,13 +155,13 @@ std::optional<TrainingBook> FindTrainingBook(PageRequest& request, sql::Handle u
 tmpl::Rows LessonPairRows(const PageRequest& request, const std::string& lessonListUtf8,
                           int bookType, int mode) {
   tmpl::Rows rows;
-  const std::optional<rapidjson::Document> lessons = ParseLessonList(lessonListUtf8);
-  if (!lessons) return rows;
+  rapidjson::Document lessons;
+  if (!core::ParseStoredArray(lessonListUtf8, lessons)) return rows;
   const bool wordExercise = bookType == 1;
   // Ids in list order; the texts (number, name) of each id, the last lesson of an id winning.
   std::vector<int> ids;
   std::map<int, std::pair<std::string, std::string>> texts;
-  for (const rapidjson::Value& lesson : lessons->GetArray()) {
+  for (const rapidjson::Value& lesson : lessons.GetArray()) {
     int id = 0;
     std::string number;
     std::string name;
@@ -262,9 +251,9 @@ std::string MainTrainingIfmPage::render(const std::string& query) {
     }
     tmpl::Rows typeZero;
     tmpl::Rows others;
-    const std::optional<rapidjson::Document> lessons = ParseLessonList(lessonList);
-    if (lessons) {
-      for (const rapidjson::Value& lesson : lessons->GetArray()) {
+    rapidjson::Document lessons;
+    if (core::ParseStoredArray(lessonList, lessons)) {
+      for (const rapidjson::Value& lesson : lessons.GetArray()) {
         int id = 0;
         std::string number;
         if (!core::ReadIntMember(lesson, "lessonId", id) ||
@@ -312,9 +301,9 @@ std::string MainTrainingExtIfmPage::render(const std::string& query) {
       if (book) lessonList = book->stored("lessonList");
     }
     tmpl::Rows units;
-    const std::optional<rapidjson::Document> lessons = ParseLessonList(lessonList);
-    if (lessons) {
-      for (const rapidjson::Value& lesson : lessons->GetArray()) {
+    rapidjson::Document lessons;
+    if (core::ParseStoredArray(lessonList, lessons)) {
+      for (const rapidjson::Value& lesson : lessons.GetArray()) {
         int number = 0;
         if (!core::ReadIntMember(lesson, "lessonNo", number)) continue;
         if (wanted == 0) wanted = number;

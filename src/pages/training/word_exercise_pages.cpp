@@ -23,10 +23,7 @@ std::optional<std::string> FindUnitZipFile(const std::string& lessonListUtf8, in
                                            int unitNo) {
   rapidjson::Document lessons;
   // Parsed as stored: a double-byte character converted first could end in "\".
-  if (lessons.Parse(lessonListUtf8.c_str(), lessonListUtf8.size()).HasParseError() ||
-      !lessons.IsArray()) {
-    return std::nullopt;
-  }
+  if (!core::ParseStoredArray(lessonListUtf8, lessons)) return std::nullopt;
   for (const rapidjson::Value& lesson : lessons.GetArray()) {
     int number = 0;
     if (!core::ReadIntMember(lesson, "lessonNo", number) || number != lessonNo) continue;
