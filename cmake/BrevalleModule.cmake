@@ -47,14 +47,21 @@ endfunction()
 set(BREVALLE_TEST_PROCESS "test" CACHE STRING "How ctest runs test binaries: test | binary")
 set(BREVALLE_TEST_SHARDS 4 CACHE STRING
     "Processes per test binary when BREVALLE_TEST_PROCESS is binary")
+# brevalle_register_tests(<bin> [COST <n>]): a COST puts the binary's shards at the head of
+# ctest's queue, so that long ones start first rather than last on a fresh tree (ctest learns
+# the costs only from an earlier run).
 function(brevalle_register_tests bin)
+  cmake_parse_arguments(R "" "COST" "" ${ARGN})
+  if(NOT R_COST)
+    set(R_COST 0)
+  endif()
   if(BREVALLE_TEST_PROCESS STREQUAL "binary")
     math(EXPR last "${BREVALLE_TEST_SHARDS} - 1")
     foreach(shard RANGE ${last})
       add_test(NAME ${bin}/${shard} COMMAND ${bin} --gtest_brief=1)
       set(environment TZ=Asia/Shanghai LC_ALL=C GTEST_TOTAL_SHARDS=${BREVALLE_TEST_SHARDS}
                       GTEST_SHARD_INDEX=${shard})
-      set_tests_properties(${bin}/${shard} PROPERTIES TIMEOUT 1800
+      set_tests_properties(${bin}/${shard} PROPERTIES TIMEOUT 1800 COST ${R_COST}
                            ENVIRONMENT "${environment}")
     endforeach()
   else()

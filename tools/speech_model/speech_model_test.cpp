@@ -280,17 +280,23 @@ TEST_F(TrainedModelTest, PlainAndTaggedExercisesHoldTheLexiconAndScoreAlike) {
   EXPECT_NEAR(plainScore, taggedScore, 1e-4);
 }
 
-TEST_F(TrainedModelTest, EachHeldOutRecordingScoresHighestOnItsOwnSentence) {
+// One instance per held-out voice (its ten recordings), so that the voices, each a long run,
+// score side by side in separate shards.
+class HeldOutVoiceTest : public TrainedModelTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HeldOutVoiceTest, EachRecordingScoresHighestOnItsOwnSentence) {
   const int items = engine::EvalLoadExercise(compile("heldout.txt", false));
   ASSERT_EQ(items, 10);
   const std::vector<speech_model::Utterance> heldOut = HeldOut();
   ASSERT_EQ(heldOut.size(), 30u);  // 10 sentences in 3 voices
-  for (const speech_model::Utterance& u : heldOut) {
-    SCOPED_TRACE(u.wav + " " + u.voice + ": " + u.text);
-    const std::vector<int16_t> samples = HeldOutSamples(u);
+  const auto first = heldOut.begin() + GetParam() * items;
+  for (auto u = first; u != first + items; ++u) {
+    SCOPED_TRACE(u->wav + " " + u->voice + ": " + u->text);
+    EXPECT_EQ(u->voice, first->voice);
+    const std::vector<int16_t> samples = HeldOutSamples(*u);
     int own = -1;
     for (int i = 0; i < items; ++i) {
-      if (engine::EvalItemText(i) == u.text) own = i;
+      if (engine::EvalItemText(i) == u->text) own = i;
     }
     ASSERT_GE(own, 0);
     const float correct = TrimAndScore(samples, own);
@@ -301,6 +307,8 @@ TEST_F(TrainedModelTest, EachHeldOutRecordingScoresHighestOnItsOwnSentence) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(TrainedModel, HeldOutVoiceTest, ::testing::Range(0, 3));
 
 TEST_F(TrainedModelTest, AReplacedWordIsNotRight) {
   // "Please open the door for the nurse." read against "... the window for the nurse.".
