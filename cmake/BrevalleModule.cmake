@@ -15,7 +15,17 @@
 # helpers names of their own.
 set(BREVALLE_TEST_UNITY_BATCH 8 CACHE STRING "Test files per unity batch (0: one object per file)")
 option(BREVALLE_TEST_PCH "Precompile the common test header" ON)
+# Where the fuzz targets are built, test code is compiled without their coverage
+# instrumentation, which only the libraries need: it would slow the build and the tests alone.
+function(brevalle_test_without_coverage target)
+  if(BREVALLE_FUZZ)
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link
+                           -Wno-unused-command-line-argument)
+  endif()
+endfunction()
+
 function(brevalle_test_build target)
+  brevalle_test_without_coverage(${target})
   if(BREVALLE_TEST_PCH)
     if(NOT TARGET brevalle_test_pch)
       set(stub ${PROJECT_BINARY_DIR}/test_pch_stub.cpp)
@@ -24,6 +34,7 @@ function(brevalle_test_build target)
       target_link_libraries(brevalle_test_pch PRIVATE brevalle_testsupport GTest::gmock)
       target_precompile_headers(brevalle_test_pch PRIVATE
                                 ${PROJECT_SOURCE_DIR}/tests/support/test_precompiled.h)
+      brevalle_test_without_coverage(brevalle_test_pch)
     endif()
     target_precompile_headers(${target} REUSE_FROM brevalle_test_pch)
   endif()

@@ -1,15 +1,17 @@
 #pragma once
 // Reading-unit packages for tests (textbook reading units and contest reading resources): a
 // list.xml of clauses and a plain exercise file of the item texts, exercise item i holding
-// itemTexts[i]; and the markup of a formatted clause. Header-only; the test binary links
-// brevalle_speech_engine_writers. Test thread.
+// itemTexts[i], with the clauses' audio where the pages play it; and the markup of a formatted
+// clause. Header-only; the test binary links brevalle_speech_engine_writers. Test thread.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "speech/engine/exercise_file_writer.h"
+#include "tests/support/wav_fixture.h"
 
 namespace testsupport {
 
@@ -17,24 +19,27 @@ struct ReadingClause {
   int itemId = 0;
   std::string content;   // XML text, UTF-8 ("&apos;" and the like written by the test)
   std::string isblock;   // "Y" ends a paragraph
-  std::string patterns;  // the item's <tpl_cnt> and <tpl_dat> elements as written, or ""
+  // The item's further elements as written (its <tpl_cnt> and <tpl_dat>, a <playUrl>), or "".
+  std::string elements;
 };
 
 // The exercise file that WriteReadingPackage writes into the package folder.
 inline constexpr char kReadingExerciseName[] = "ex.dat";
 
 // Writes packageFolder/list.xml (packageFolder a full path, created when missing) whose data
-// element is data, with one item per clause in order, and the exercise file
-// packageFolder/ex.dat of itemTexts. False when a file cannot be written.
+// element is data, after head (elements such as lessonNo and unitName, as written), with one
+// item per clause in order, and the exercise file packageFolder/ex.dat of itemTexts. False when
+// a file cannot be written.
 inline bool WriteReadingPackage(const std::string& packageFolder,
                                 const std::vector<ReadingClause>& clauses,
                                 const std::vector<std::string>& itemTexts,
-                                const std::string& data = kReadingExerciseName) {
-  std::string xml = "<xml><data>" + data + "</data><items>";
+                                const std::string& data = kReadingExerciseName,
+                                const std::string& head = "") {
+  std::string xml = "<xml>" + head + "<data>" + data + "</data><items>";
   for (const ReadingClause& clause : clauses) {
     xml += "<item><itemId>" + std::to_string(clause.itemId) + "</itemId><content>" +
            clause.content + "</content><isblock>" + clause.isblock + "</isblock>" +
-           clause.patterns + "</item>";
+           clause.elements + "</item>";
   }
   xml += "</items></xml>";
   std::error_code error;
@@ -47,6 +52,44 @@ inline bool WriteReadingPackage(const std::string& packageFolder,
     writer.addItem(item);
   }
   return writer.write(packageFolder + "/" + kReadingExerciseName, speech::ExerciseLayout::kPlain);
+}
+
+// A clause of a package the pages play and score: its expected text and its audio.
+struct SpokenClause {
+  int itemId = 0;
+  std::string content;   // UTF-8 XML text
+  std::string isblock;   // "Y" ends a paragraph
+  std::string itemText;  // the exercise's expected text of the clause
+  double seconds = 0;    // the length of its audio a<itemId>.wav; 0 writes none
+};
+
+// Writes a reading package (WriteReadingPackage, data "ex.dat") of spoken clauses: each item's
+// playUrl is a<itemId>.wav, written as silence when the clause has seconds; exercise item i
+// holds the text of the clause numbered i, "UNUSED" where no clause has that number.
+inline bool WriteSpokenReadingPackage(const std::string& packageFolder,
+                                      const std::vector<SpokenClause>& clauses,
+                                      const std::string& head = "") {
+  std::vector<ReadingClause> listed;
+  std::vector<std::string> wavs;
+  int lastId = 0;
+  for (const SpokenClause& clause : clauses) {
+    wavs.push_back("a" + std::to_string(clause.itemId) + ".wav");
+    listed.push_back(
+        {clause.itemId, clause.content, clause.isblock, "<playUrl>" + wavs.back() + "</playUrl>"});
+    lastId = std::max(lastId, clause.itemId);
+  }
+  std::vector<std::string> texts(static_cast<size_t>(lastId) + 1, "UNUSED");
+  for (const SpokenClause& clause : clauses) {
+    texts[static_cast<size_t>(clause.itemId)] = clause.itemText;
+  }
+  if (!WriteReadingPackage(packageFolder, listed, texts, kReadingExerciseName, head)) return false;
+  for (size_t i = 0; i < clauses.size(); ++i) {
+    if (clauses[i].seconds > 0 &&
+        !WriteSilentWav(packageFolder + "/" + wavs[i], clauses[i].seconds)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // The markup of a formatted clause (pages::FormatInnerTplHtml): a displayed word standing for

@@ -10,11 +10,9 @@
 #include "core/text.h"
 #include "db/sql_text.h"
 #include "speech/engine/eval_engine.h"
-#include "speech/engine/exercise_file_writer.h"
 #include "tests/support/page_fixture.h"
 #include "tests/support/reading_package_fixture.h"
 #include "tests/support/sql_trace.h"
-#include "tests/support/wav_fixture.h"
 
 // A namespace of its own: the folder's test files are compiled together in batches.
 namespace pages {
@@ -45,13 +43,7 @@ const std::vector<std::string> kUnitCells = {
     "UNIT_IMG_LOCAL", "UNIT_IMG_WEB", "UNIT_ZIP_STATUS", "UNIT_DISP_SCORE0", "UNIT_DEFEN_STATUS"};
 
 // One list.xml item of a test resource.
-struct Clause {
-  int itemId = 0;
-  std::string content;   // UTF-8 XML text
-  std::string isblock;   // "Y" ends a paragraph
-  std::string itemText;  // the exercise's expected text of the clause
-  double seconds = 0;    // the length of its audio a<itemId>.wav; 0 writes none
-};
+using Clause = testsupport::SpokenClause;
 
 // What a page with one loop printed: its variables and the loop's rows.
 struct LoopOutput {
@@ -77,33 +69,9 @@ class ContestTrainingPagesTest : public testsupport::PageFixture {
 
   // Writes the resource folder unit_zip_dl/AcitivityRes/<name>: list.xml with data "ex.dat",
   // the exercise (item i holding the text of the clause numbered i) and the audio files.
-  void writeResource(const std::string& name, const std::vector<Clause>& clauses,
-                     const std::string& data = "ex.dat") {
-    const std::string folder = "unit_zip_dl/AcitivityRes/" + name + "/";
-    std::string xml = "<xml><data>" + data + "</data><items>";
-    int lastId = 0;
-    for (const Clause& clause : clauses) {
-      const std::string id = std::to_string(clause.itemId);
-      xml += "<item><itemId>" + id + "</itemId><content>" + clause.content +
-             "</content><playUrl>a" + id + ".wav</playUrl><isblock>" + clause.isblock +
-             "</isblock></item>";
-      if (clause.seconds > 0) {
-        ASSERT_TRUE(
-            testsupport::WriteSilentWav(folder_.file(folder + "a" + id + ".wav"), clause.seconds));
-      }
-      lastId = std::max(lastId, clause.itemId);
-    }
-    folder_.write(folder + "list.xml", xml + "</items></xml>");
-    std::vector<std::string> texts(static_cast<size_t>(lastId) + 1, "UNUSED");
-    for (const Clause& clause : clauses)
-      texts[static_cast<size_t>(clause.itemId)] = clause.itemText;
-    speech::ExerciseFileWriter writer;
-    for (const std::string& text : texts) {
-      speech::ExerciseItem item;
-      item.text = text;
-      writer.addItem(item);
-    }
-    ASSERT_TRUE(writer.write(folder_.file(folder + "ex.dat"), speech::ExerciseLayout::kPlain));
+  void writeResource(const std::string& name, const std::vector<Clause>& clauses) {
+    ASSERT_TRUE(testsupport::WriteSpokenReadingPackage(
+        folder_.file("unit_zip_dl/AcitivityRes/" + name), clauses));
   }
 
   // Three items, the last the whole passage with 4 s of audio.

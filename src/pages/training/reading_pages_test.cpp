@@ -12,11 +12,9 @@
 #include "core/text.h"
 #include "pages/base/unit_package_paths.h"
 #include "speech/engine/eval_engine.h"
-#include "speech/engine/exercise_file_writer.h"
 #include "tests/support/page_fixture.h"
 #include "tests/support/reading_package_fixture.h"
 #include "tests/support/sql_trace.h"
-#include "tests/support/wav_fixture.h"
 
 // A namespace of its own: the folder's test files are compiled together in batches.
 namespace pages {
@@ -25,13 +23,7 @@ namespace reading_pages_test {
 using testsupport::FormattedWord;
 
 // One list.xml item of a test unit.
-struct Clause {
-  int itemId = 0;
-  std::string content;   // UTF-8 XML text
-  std::string isblock;   // "Y" ends a paragraph
-  std::string itemText;  // the exercise's expected text of the clause
-  double seconds = 0;    // the length of its audio a<itemId>.wav; 0 writes none
-};
+using Clause = testsupport::SpokenClause;
 
 const std::vector<std::string> kFrameVariables = {"EVAL_STATE", "_CALLER_",  "UNIT_ID",
                                                   "UNIT_TYPE",  "OBJ_ID",    "BOOK_TYPE",
@@ -67,34 +59,9 @@ class ReadingPagesTest : public testsupport::PageFixture {
   // Writes the package unit_zip_dl/<unitType>/<unitId>: list.xml of lesson "L1", unit
   // "Unit A", exercise "ex.dat" (item i holding the text of the clause numbered i) and audio.
   void writeUnit(int unitType, int unitId, const std::vector<Clause>& clauses) {
-    const std::string folder =
-        "unit_zip_dl/" + std::to_string(unitType) + "/" + std::to_string(unitId) + "/";
-    std::string xml =
-        "<xml><lessonNo>L1</lessonNo><unitName>Unit A</unitName>"
-        "<data>ex.dat</data><items>";
-    int lastId = 0;
-    for (const Clause& clause : clauses) {
-      const std::string id = std::to_string(clause.itemId);
-      xml += "<item><itemId>" + id + "</itemId><content>" + clause.content +
-             "</content><playUrl>a" + id + ".wav</playUrl><isblock>" + clause.isblock +
-             "</isblock></item>";
-      if (clause.seconds > 0) {
-        ASSERT_TRUE(
-            testsupport::WriteSilentWav(folder_.file(folder + "a" + id + ".wav"), clause.seconds));
-      }
-      lastId = std::max(lastId, clause.itemId);
-    }
-    folder_.write(folder + "list.xml", xml + "</items></xml>");
-    std::vector<std::string> texts(static_cast<size_t>(lastId) + 1, "UNUSED");
-    for (const Clause& clause : clauses)
-      texts[static_cast<size_t>(clause.itemId)] = clause.itemText;
-    speech::ExerciseFileWriter writer;
-    for (const std::string& text : texts) {
-      speech::ExerciseItem item;
-      item.text = text;
-      writer.addItem(item);
-    }
-    ASSERT_TRUE(writer.write(folder_.file(folder + "ex.dat"), speech::ExerciseLayout::kPlain));
+    ASSERT_TRUE(testsupport::WriteSpokenReadingPackage(
+        folder_.file("unit_zip_dl/" + std::to_string(unitType) + "/" + std::to_string(unitId)),
+        clauses, "<lessonNo>L1</lessonNo><unitName>Unit A</unitName>"));
   }
 
   // Three items of unit 12 (type 1), the last the whole passage with lastSeconds of audio.
