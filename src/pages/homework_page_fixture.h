@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/text.h"
 #include "db/sql_text.h"
 #include "tests/support/page_fixture.h"
 
@@ -87,7 +86,6 @@ inline std::vector<std::string> ProbeRows(const std::string& text, const std::st
   return rows;
 }
 
-// The page text of a UTF-8 text spelled in a test (the pages here render in the ANSI code page).
-inline std::string Ansi(const std::string& utf8) { return core::Utf8ToAnsi(utf8); }
+using testsupport::Ansi;
 
 }  // namespace pages

@@ -26,6 +26,9 @@ namespace testsupport {
 inline constexpr char kPageTestServerUrl[] = "http://api.pages.test/api/";
 inline constexpr char kPageTestApiUrl[] = "http://ovt.pages.test/ovt/";
 
+// The page text of a UTF-8 text spelled in a test, for pages that render in the ANSI code page.
+inline std::string Ansi(const std::string& utf8) { return core::Utf8ToAnsi(utf8); }
+
 // The encoding of a probe template: that of the page it stands for.
 enum class ProbeEncoding { kAnsi, kUtf8 };
 

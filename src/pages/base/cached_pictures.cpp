@@ -5,6 +5,7 @@
 #include "core/text.h"
 #include "db/text_constants.h"
 #include "pages/base/page_context.h"
+#include "pages/base/page_request.h"
 #include "pages/tmpl/template.h"
 
 namespace pages {
@@ -54,6 +55,13 @@ void SetPictureCells(tmpl::Row& row, const std::string& subject, const CachedPic
   row[subject + "_HAS_PIC"] = picture.hasPic;
   row[subject + "_IMG_LOCAL"] = picture.local;
   row[subject + "_IMG_WEB"] = picture.web;
+}
+
+void SetPictureParams(PageRequest& request, const std::string& subject,
+                      const CachedPicture& picture) {
+  request.param(subject + "_HAS_PIC") = picture.hasPic;
+  request.param(subject + "_IMG_LOCAL") = picture.local;
+  request.param(subject + "_IMG_WEB") = picture.web;
 }
 
 }  // namespace pages

@@ -11,6 +11,8 @@ class Row;
 
 namespace pages {
 
+class PageRequest;
+
 // The folder of the program folder that holds a kind of picture.
 enum class PictureFolder { kContest, kBook, kBookExt, kPhonics, kDubbing, kTopic };
 
@@ -37,5 +39,8 @@ CachedPicture DescribeCachedPicture(PictureFolder folder, const std::string& add
 // Sets the cells subject + "_HAS_PIC", "_IMG_LOCAL" and "_IMG_WEB" of row (subject "BOOK"
 // gives BOOK_HAS_PIC, BOOK_IMG_LOCAL, BOOK_IMG_WEB).
 void SetPictureCells(tmpl::Row& row, const std::string& subject, const CachedPicture& picture);
+// The same for the page variables of request; CachedPicture{} gives the "no picture" values.
+void SetPictureParams(PageRequest& request, const std::string& subject,
+                      const CachedPicture& picture);
 
 }  // namespace pages

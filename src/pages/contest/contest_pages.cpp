@@ -103,9 +103,7 @@ std::string RenderDetail(const PageModel& page, const std::string& query, Contes
   if (stageId < 0) return "";  // the template file is read only by output()
 
   std::string actionOneTitle, actionOneUrl, actionTwoTitle, actionTwoUrl;
-  request.param("STAGE_HAS_PIC") = false;
-  request.param("STAGE_IMG_LOCAL") = "";
-  request.param("STAGE_IMG_WEB") = "";
+  SetPictureParams(request, "STAGE", CachedPicture{});
   const DbRead read = request.readUser([&](sql::Handle db) {
     sql::Table contests(db, table.name, table.definition);
     contests.open(StageCondition(stageId));
@@ -126,9 +124,7 @@ std::string RenderDetail(const PageModel& page, const std::string& query, Contes
       const std::string img = row->text("img");
       if (!img.empty()) {
         const CachedPicture picture = DescribeCachedPicture(PictureFolder::kContest, img);
-        request.param("STAGE_HAS_PIC") = picture.hasPic;
-        request.param("STAGE_IMG_LOCAL") = picture.local;
-        request.param("STAGE_IMG_WEB") = picture.web;
+        SetPictureParams(request, "STAGE", picture);
       }
     }
     sql::Table stages(db, "ovt_activitystageinfo", sql::kOvtActivityStageInfo);

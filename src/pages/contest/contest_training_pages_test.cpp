@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/text.h"
 #include "db/sql_text.h"
 #include "speech/engine/eval_engine.h"
 #include "tests/support/page_fixture.h"
@@ -24,7 +23,7 @@ using testsupport::ProbeValues;
 using Values = std::map<std::string, std::string>;
 using Rows = std::vector<Values>;
 
-std::string Ansi(const std::string& utf8) { return core::Utf8ToAnsi(utf8); }
+using testsupport::Ansi;
 
 const std::vector<std::string> kResourceVariables = {
     "SHOW_ANIMAL",   "STAGE_ID",      "ACTIVITY_ID",      "RESGROUP_ID",    "RES_ID",

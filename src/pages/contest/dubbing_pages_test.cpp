@@ -17,7 +17,7 @@
 namespace pages {
 namespace dubbing_pages_test {
 
-std::string Ansi(const std::string& utf8) { return core::Utf8ToAnsi(utf8); }
+using testsupport::Ansi;
 
 std::string Base64(const std::string& bytes) {
   std::vector<char> out(static_cast<size_t>(core::Base64EncodedLength(static_cast<int>(bytes.size()))));

@@ -19,7 +19,7 @@
 namespace pages {
 namespace item_library_test {
 
-std::string Ansi(const std::string& utf8) { return core::Utf8ToAnsi(utf8); }
+using testsupport::Ansi;
 
 // The Base64 text of bytes as a query carries it: without its "=" padding, which the query's
 // name=value split would refuse (the decoder stops where the alphabet ends either way).

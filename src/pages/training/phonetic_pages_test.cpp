@@ -56,7 +56,7 @@ std::string Array(const std::vector<std::string>& elements) {
 std::string ProbeHeading() { return testsupport::ProbeHeading(testsupport::ProbeEncoding::kAnsi); }
 
 // Texts a probe prints, given in UTF-8 (the page shows them in the ANSI code page).
-std::string Ansi(const std::string& utf8) { return core::Utf8ToAnsi(utf8); }
+using testsupport::Ansi;
 
 const std::vector<std::string> kCourseVariables = {"BOOK_ID", "BOOK_NAME", "BOOK_PICURL"};
 const std::vector<std::string> kTabCells = {"CHOOSE_ACTIVED", "LESSON_ID", "LESSON_NO",

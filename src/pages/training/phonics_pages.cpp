@@ -204,9 +204,7 @@ std::string MainPhonicsPage::render(const std::string& query) {
   PageRequest request(*this, query);
   const int bookId = request.engine().getUserCurBookPhonics();
   request.param("BOOK_ID") = bookId;
-  request.param("BOOK_HAS_PIC") = false;
-  request.param("BOOK_IMG_LOCAL") = "";
-  request.param("BOOK_IMG_WEB") = "";
+  SetPictureParams(request, "BOOK", CachedPicture{});
   tmpl::Rows lessons;
   const DbRead read = request.readUser([&](sql::Handle db) {
     if (bookId <= 0) return;
@@ -215,9 +213,7 @@ std::string MainPhonicsPage::render(const std::string& query) {
     request.param("BOOK_NAME") = book->bookName;
     if (!book->picurl.empty()) {
       const CachedPicture cover = DescribeCachedPicture(PictureFolder::kPhonics, book->picurl);
-      request.param("BOOK_HAS_PIC") = cover.hasPic;
-      request.param("BOOK_IMG_LOCAL") = cover.local;
-      request.param("BOOK_IMG_WEB") = cover.web;
+      SetPictureParams(request, "BOOK", cover);
     }
     lessons = LessonRows(book->lessons);
   });

@@ -112,9 +112,7 @@ std::string MainTopicPage::render(const std::string& query) {
   PageRequest request(*this, query);
   request.param("BOOK_ID") = 0;
   request.param("BOOK_NAME") = "";
-  request.param("BOOK_HAS_PIC") = false;
-  request.param("BOOK_IMG_LOCAL") = "";
-  request.param("BOOK_IMG_WEB") = "";
+  SetPictureParams(request, "BOOK", CachedPicture{});
   request.readSystem([&](sql::Handle) {
     // The book is read from the user's catalogue; the page shows the lessons only while the
     // system database is open, and then at least an empty list.
@@ -129,9 +127,7 @@ std::string MainTopicPage::render(const std::string& query) {
       const std::string picurl = book->text("picurl");
       if (!picurl.empty()) {
         const CachedPicture cover = DescribeCachedPicture(PictureFolder::kTopic, picurl);
-        request.param("BOOK_HAS_PIC") = cover.hasPic;
-        request.param("BOOK_IMG_LOCAL") = cover.local;
-        request.param("BOOK_IMG_WEB") = cover.web;
+        SetPictureParams(request, "BOOK", cover);
       }
       rows = TopicLessonRows(ReadTopicLessons(request, book->stored("lessonList")));
     });

@@ -150,6 +150,14 @@ std::optional<TrainingBook> FindTrainingBook(PageRequest& request, sql::Handle u
   return found;
 }
 
+// The variables every book page sets first: the book, its type, the mode and no cover yet.
+void SetBookHead(PageRequest& request, int bookType, int mode, int bookId) {
+  request.param("BOOK_ID") = bookId;
+  request.param("BOOK_TYPE") = bookType;
+  request.param("MODE") = mode;
+  SetPictureParams(request, "BOOK", CachedPicture{});
+}
+
 }  // namespace
 
 tmpl::Rows LessonPairRows(const PageRequest& request, const std::string& lessonListUtf8,
@@ -191,12 +199,7 @@ tmpl::Rows LessonPairRows(const PageRequest& request, const std::string& lessonL
 }
 
 std::string RenderTrainingBook(PageRequest& request, int bookType, int mode, int bookId) {
-  request.param("BOOK_ID") = bookId;
-  request.param("BOOK_TYPE") = bookType;
-  request.param("MODE") = mode;
-  request.param("BOOK_HAS_PIC") = false;
-  request.param("BOOK_IMG_LOCAL") = "";
-  request.param("BOOK_IMG_WEB") = "";
+  SetBookHead(request, bookType, mode, bookId);
   tmpl::Rows lessons;
   if (bookId > 0 && (bookType == 0 || bookType == 1)) {
     request.readUser([&](sql::Handle user) {
@@ -206,9 +209,7 @@ std::string RenderTrainingBook(PageRequest& request, int bookType, int mode, int
       if (!book->picture.empty()) {
         const CachedPicture cover = DescribeCachedPicture(
             bookType == 0 ? PictureFolder::kBook : PictureFolder::kBookExt, book->picture);
-        request.param("BOOK_HAS_PIC") = cover.hasPic;
-        request.param("BOOK_IMG_LOCAL") = cover.local;
-        request.param("BOOK_IMG_WEB") = cover.web;
+        SetPictureParams(request, "BOOK", cover);
       }
       lessons = LessonPairRows(request, book->lessonList, bookType, mode);
     });
@@ -332,12 +333,7 @@ std::string MainTrainingSpecialPage::render(const std::string& query) {
   const int mode = request.queryNumber("mode");
   request.param("API_URL") = request.ansiText(engine.getApiUrl());
   const int bookId = engine.getUserCurBookExercise();
-  request.param("BOOK_ID") = bookId;
-  request.param("BOOK_TYPE") = bookType;
-  request.param("MODE") = mode;
-  request.param("BOOK_HAS_PIC") = false;
-  request.param("BOOK_IMG_LOCAL") = "";
-  request.param("BOOK_IMG_WEB") = "";
+  SetBookHead(request, bookType, mode, bookId);
   if (bookId <= 0) return request.output();
   const DbRead read = request.readUser([&](sql::Handle user) {
     sql::Table books(user, "ovt_bookcatalog", sql::kOvtBookCatalog);
@@ -349,9 +345,7 @@ std::string MainTrainingSpecialPage::render(const std::string& query) {
     const std::string picture = book->text("picurl");
     if (picture.empty()) return;
     const CachedPicture cover = DescribeCachedPicture(PictureFolder::kBook, picture);
-    request.param("BOOK_HAS_PIC") = cover.hasPic;
-    request.param("BOOK_IMG_LOCAL") = cover.local;
-    request.param("BOOK_IMG_WEB") = cover.web;
+    SetPictureParams(request, "BOOK", cover);
   });
   if (read == DbRead::kFailed) return "";
   return request.output();
