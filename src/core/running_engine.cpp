@@ -518,8 +518,8 @@ bool RunningEngine::createWorkerPools() {
   pools.download.pool = WorkerPool::create(20, 100);
   pools.download.curlPool = makeCurlPool(20);
   pools.eval.pool = WorkerPool::create(2, 20);
-  pools.cache.pool = WorkerPool::create(20, 100);
-  pools.cache.curlPool = makeCurlPool(20);
+  pools.cache.pool = WorkerPool::create(kCacheWorkers, 100);
+  pools.cache.curlPool = makeCurlPool(kCacheWorkers);
   return true;
 }
 

@@ -232,10 +232,12 @@ class RunningEngine {
   // The general pool of 4 curl handles, started. Answers false when it exists already.
   bool createCurlPool();
   // The four worker groups, in this order: upload (2 threads, queue 20, 2 curl handles),
-  // package download (20, 100, 20), evaluation (2, 20, none), cache download (20, 100, 20);
+  // package download (20, 100, 20), evaluation (2, 20, none), cache download (kCacheWorkers,
+  // 100, kCacheWorkers);
   // each handle pool started. Answers false when they exist already. A pool that cannot be
   // created stays absent and its group refuses every job.
   bool createWorkerPools();
+  static constexpr int kCacheWorkers = 20;
   // Stops each worker group in the order upload, package download, evaluation, cache
   // download: no new job is taken, running jobs are waited for, queued jobs are dropped;
   // then its handle pool is freed and its job table emptied. Then frees the general handle

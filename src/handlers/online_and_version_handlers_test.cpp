@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -31,11 +32,18 @@ class OnlineVersionTest : public testsupport::HandlerFixture {
     RegisterGetVersionHandler(delegates());
     RegisterCheckVersionHandler(delegates());
   }
+  // The server's last write is ordered before the vector goes away.
+  ~OnlineVersionTest() override {
+    std::lock_guard<std::mutex> lock(pingMutex_);
+    onlineDuringPing_.clear();
+  }
 
   // Answers pings with the right digest and records the online flag each ping saw.
   void servePing(bool rightDigest = true) {
     server_.route("GET", "/index.do?action=ping", [this, rightDigest](const RecordedRequest& r) {
-      onlineDuringPing_.push_back(engine_.isNetOnLine());
+      const bool online = engine_.isNetOnLine();
+      std::lock_guard<std::mutex> lock(pingMutex_);
+      onlineDuringPing_.push_back(online);
       core::Md5 md5;
       md5.update(rightDigest ? r.queryValue("hashcode") : "other");
       return Reply::text(md5.hexdigest() + "@1420070400000");
@@ -48,7 +56,13 @@ class OnlineVersionTest : public testsupport::HandlerFixture {
     return count;
   }
 
-  std::vector<bool> onlineDuringPing_;  // written by the server's thread, read after the answer
+  std::vector<bool> onlineDuringPing() const {
+    std::lock_guard<std::mutex> lock(pingMutex_);
+    return onlineDuringPing_;
+  }
+
+  mutable std::mutex pingMutex_;
+  std::vector<bool> onlineDuringPing_;  // guarded by pingMutex_; written on the server's thread
 };
 
 TEST_F(OnlineVersionTest, NetOnlineClearsTheFlagDuringThePingAndSetsTheOutcome) {
@@ -58,7 +72,7 @@ TEST_F(OnlineVersionTest, NetOnlineClearsTheFlagDuringThePingAndSetsTheOutcome) 
   sendFromPage("JsExt.NetOnline");
   EXPECT_EQ(answerTexts(),
             (std::vector<std::string>{"JsExt.NetOnline#a [true]", "JsExt.NetOnline [true]"}));
-  EXPECT_EQ(onlineDuringPing_, (std::vector<bool>{false, false}));
+  EXPECT_EQ(onlineDuringPing(), (std::vector<bool>{false, false}));
   EXPECT_TRUE(engine_.isNetOnLine());
 
   servePing(false);

@@ -98,7 +98,6 @@ class PageCacheTest : public ClientTest {
     EXPECT_TRUE(engine_.createWorkerPools());
     engine_.switchUser(12);
     engine_.setNetOnLine(true);
-    fenceGate_.open();
   }
   ~PageCacheTest() override { engine_.destroyPools(); }
 
@@ -112,19 +111,21 @@ class PageCacheTest : public ClientTest {
   }
 
   // Waits until every download queued so far has ended: the pool takes its jobs in order, so
-  // once a later job runs every earlier one has been taken, and stopping the pool waits for
-  // those still running.
+  // once every worker is inside one of a batch of fences queued now, no earlier job is still
+  // running (stopping the pool instead would refuse the curl handle a just-taken job asks for).
   void finishDownloads() {
-    const int fences = fenceGate_.entered() + 1;
-    ASSERT_TRUE(engine_.addCacheJob(
-        [this](int jobId) {
-          fenceGate_.pass();
-          engine_.removeCacheJob(jobId);
-        },
-        1, "fence"));
-    fenceGate_.waitEntered(fences);
-    engine_.destroyPools();
-    ASSERT_TRUE(engine_.createWorkerPools());
+    auto fences = std::make_shared<JobGate>();
+    core::RunningEngine& engine = engine_;
+    for (int i = 0; i < core::RunningEngine::kCacheWorkers; ++i) {
+      ASSERT_TRUE(engine_.addCacheJob(
+          [fences, &engine](int jobId) {
+            fences->pass();
+            engine.removeCacheJob(jobId);
+          },
+          1, "fence"));
+    }
+    fences->waitEntered(core::RunningEngine::kCacheWorkers);
+    fences->open();
   }
 
   std::string url(const std::string& path) const { return server_.baseUrl() + path; }
@@ -142,7 +143,6 @@ class PageCacheTest : public ClientTest {
   }
 
   testsupport::TestServer server_;
-  JobGate fenceGate_;
   CefRefPtr<CefBrowser> browser_ = bareBrowser();
 };
 
@@ -330,8 +330,10 @@ TEST_F(PageCacheTest, AJobTheFullQueueRefusedIsOfferedAgainUntilTaken) {
     engine.removeCacheJob(jobId);
   };
   // 20 running and 100 waiting fill the cache-download pool.
-  for (int i = 0; i < 20; ++i) ASSERT_TRUE(engine_.addCacheJob(holdJob, 1, "held"));
-  held.waitEntered(20);
+  for (int i = 0; i < core::RunningEngine::kCacheWorkers; ++i) {
+    ASSERT_TRUE(engine_.addCacheJob(holdJob, 1, "held"));
+  }
+  held.waitEntered(core::RunningEngine::kCacheWorkers);
   for (int i = 0; i < 100; ++i) ASSERT_TRUE(engine_.addCacheJob(holdJob, 1, "held"));
   ASSERT_FALSE(engine_.addCacheJob(holdJob, 1, "held"));
 
