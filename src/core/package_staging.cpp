@@ -97,8 +97,7 @@ void DeleteStagingFolders(const std::string& parent, const std::string* package)
 // package at aside, which DeleteStagingFolders moves back. False, with folder holding the old
 // package again, when either rename fails (should moving it back fail too, aside keeps it for
 // the next start).
-bool SwapByRenames(const std::string& staged, const std::string& folder,
-                   const std::string& aside) {
+bool SwapByRenames(const std::string& staged, const std::string& folder, const std::string& aside) {
   std::error_code ec;
   std::filesystem::rename(folder, aside, ec);
   if (ec) return false;
@@ -127,8 +126,8 @@ PackageStaging::PackageStaging(std::string parent, std::string name, const std::
 PackageStaging::~PackageStaging() {
   if (!created_) return;
   if (PathExists(path_)) DeleteTree(path_);
-  // aside_ is left only where a failed swap could not move the old package back: the next
-  // start does.
+  // aside_ is not deleted here: after a failed swap it may hold the only copy of the old
+  // package, which the next start moves back.
   std::lock_guard<std::mutex> lock(RunningInstallsLock());
   RunningInstalls().erase(path_);
   RunningInstalls().erase(aside_);
