@@ -10,15 +10,16 @@
 
 #include "core/files.h"
 #include "core/text.h"
+#include "core/unit_packages.h"
 #include "platform/path_exchange.h"
 
 namespace core {
 
 namespace {
 
-// ".new-<uuid>-<package>" today; ".new-<uuid>" and ".old-<uuid>" from installs that swapped
-// by two renames. None of them begins with a digit, so the start-up scan never takes one for
-// a unit.
+// ".new-<uuid>-<package>" for a staging folder, ".old-<uuid>-<package>" for a replaced package
+// set aside by a swap of two renames; ".new-<uuid>" and ".old-<uuid>" from older installs.
+// None of them begins with a digit, so the start-up scan never takes one for a unit.
 constexpr char kStagingPrefix[] = ".new-";
 constexpr char kReplacedPrefix[] = ".old-";
 constexpr size_t kPrefixLength = sizeof kStagingPrefix - 1;
@@ -62,8 +63,18 @@ bool IsStagingName(const std::string& entry, std::string* package) {
   return true;
 }
 
-// Deletes the staging folders in parent: all of them when package is null, else those made
-// for *package, skipping the folders of running installs. The caller holds
+// True when a process that died left this replaced package as the only whole copy: it was set
+// aside by the first rename of a swap and its package folder is missing.
+bool IsOrphanedPackage(const std::string& parent, const std::string& entry,
+                       const std::string& package) {
+  std::string unused;
+  return entry.compare(0, kPrefixLength, kReplacedPrefix) == 0 && IsPlainName(package) &&
+         !IsStagingName(package, &unused) && !PathExists(parent + "/" + package);
+}
+
+// Clears the staging folders in parent, all of them when package is null, else those made for
+// *package, skipping the folders of running installs: a replaced package whose package folder
+// is missing is moved back in place, every other one is deleted. The caller holds
 // RunningInstallsLock().
 void DeleteStagingFolders(const std::string& parent, const std::string* package) {
   for (const FolderEntry& entry : ListFolder(parent)) {
@@ -71,8 +82,29 @@ void DeleteStagingFolders(const std::string& parent, const std::string* package)
     if (!entry.isFolder || !IsStagingName(entry.name, &madeFor)) continue;
     if (package != nullptr && madeFor != *package) continue;
     const std::string path = parent + "/" + entry.name;
-    if (RunningInstalls().count(path) == 0) DeleteTree(path);
+    if (RunningInstalls().count(path) != 0) continue;
+    if (IsOrphanedPackage(parent, entry.name, madeFor)) {
+      std::error_code ec;
+      std::filesystem::rename(path, parent + "/" + madeFor, ec);
+      if (!ec) continue;
+    }
+    DeleteTree(path);
   }
+}
+
+// Swaps by two renames where the file system cannot exchange: folder goes aside, then staged
+// takes its name. Between the two a dying process leaves no package folder but the whole old
+// package at aside, which DeleteStagingFolders moves back. False, with folder holding the old
+// package again, when either rename fails (should moving it back fail too, aside keeps it for
+// the next start).
+bool SwapByRenames(const std::string& staged, const std::string& folder, const std::string& aside) {
+  std::error_code ec;
+  std::filesystem::rename(folder, aside, ec);
+  if (ec) return false;
+  std::filesystem::rename(staged, folder, ec);
+  if (!ec) return true;
+  std::filesystem::rename(aside, folder, ec);
+  return false;
 }
 
 }  // namespace
@@ -80,33 +112,47 @@ void DeleteStagingFolders(const std::string& parent, const std::string* package)
 PackageStaging::PackageStaging(std::string parent, std::string name, const std::string& uuid)
     : parent_(std::move(parent)), name_(std::move(name)) {
   path_ = parent_ + "/" + kStagingPrefix + uuid + "-" + name_;
+  aside_ = parent_ + "/" + kReplacedPrefix + uuid + "-" + name_;
   std::lock_guard<std::mutex> lock(RunningInstallsLock());
   DeleteStagingFolders(parent_, &name_);
   std::error_code ec;
   created_ = std::filesystem::create_directory(path_, ec);
-  if (created_) RunningInstalls().insert(path_);
+  if (created_) {
+    RunningInstalls().insert(path_);
+    RunningInstalls().insert(aside_);
+  }
 }
 
 PackageStaging::~PackageStaging() {
   if (!created_) return;
   if (PathExists(path_)) DeleteTree(path_);
+  // aside_ is not deleted here: after a failed swap it may hold the only copy of the old
+  // package, which the next start moves back.
   std::lock_guard<std::mutex> lock(RunningInstallsLock());
   RunningInstalls().erase(path_);
+  RunningInstalls().erase(aside_);
 }
 
 bool PackageStaging::swapIn(const std::string& staged) {
   const std::string folder = parent_ + "/" + name_;
   const bool replacing = PathExists(folder);
   AtSwapPoint(SwapPoint::kBeforeSwap);
+  std::string replaced = staged;
   if (replacing) {
-    if (platform::ExchangePaths(staged, folder) != 0) return false;
+    const int error = platform::ExchangePaths(staged, folder);
+    if (error != 0) {
+      if (!platform::IsExchangeUnsupported(error) || !SwapByRenames(staged, folder, aside_)) {
+        return false;
+      }
+      replaced = aside_;
+    }
   } else {
     std::error_code ec;
     std::filesystem::rename(staged, folder, ec);
     if (ec) return false;
   }
   AtSwapPoint(SwapPoint::kAfterSwap);
-  if (replacing) DeleteTree(staged);
+  if (replacing) DeleteTree(replaced);
   return true;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // The staging folder of one package install. A package is unpacked into a folder beside its
 // package folder and swapped in by one atomic exchange, so whenever the process dies the
-// package folder holds the old package or the new one, never nothing or a part of one. A
-// staging folder that a dead install left behind is removed when that package is next
-// installed and at start-up. Paths are ANSI texts joined with "/". Any thread; one object
+// package folder holds the old package or the new one, never nothing or a part of one. Where
+// the file system cannot exchange, two renames through an aside name swap it; a process that
+// dies between them leaves the old package aside, and it is moved back when that package is
+// next installed and at start-up, where every other staging folder that a dead install left
+// behind is removed. Paths are ANSI texts joined with "/". Any thread; one object
 // belongs to one install.
 
 #include <string>
@@ -29,7 +31,9 @@ class PackageStaging {
 
   // Puts the folder staged (path() or a folder inside it) in place of parent/name: by one
   // exchange when the package folder exists, which leaves the replaced package at staged and
-  // then deletes it there; by a rename when there is none yet. False, with the package folder
+  // then deletes it there, or, where the file system has no exchange, by moving the package
+  // folder aside to parent/".old-<uuid>-<name>" and staged into its place, then deleting the
+  // replaced package aside; by a rename when there is none yet. False, with the package folder
   // as it was, when neither succeeds.
   bool swapIn(const std::string& staged);
 
@@ -37,12 +41,14 @@ class PackageStaging {
   std::string parent_;
   std::string name_;
   std::string path_;
+  std::string aside_;  // where a swap of two renames sets the replaced package
   bool created_ = false;
 };
 
-// Deletes every staging folder below unitRoot: those beside the package folders in its folders
-// (one per unit type or library kind) and in the folders of "WordExLib". For start-up, before
-// any install runs.
+// Clears every staging folder below unitRoot: those beside the package folders in its folders
+// (one per unit type or library kind) and in the folders of "WordExLib". A replaced package
+// whose package folder is missing goes back in its place; the others are deleted. For
+// start-up, before any install runs.
 void RemoveStagingLeftovers(const std::string& unitRoot);
 
 // The moments of a swap at which a process may die: before the package folder changes, and

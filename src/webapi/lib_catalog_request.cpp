@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "core/files.h"
@@ -31,6 +32,18 @@ const LibKind kListenLibKind{sql::kLibListen,        "ListenLib",
 namespace {
 
 constexpr char kCatalogFile[] = "libCatalog.xml";
+
+// True when name is a libId written in decimal the way the package folders are named; *libId
+// is then its value. Any other name ("05", "+5", a staging folder) is not a library's folder.
+bool ParseLibFolderName(const std::string& name, int* libId) {
+  if (name.empty() || name.size() > 11) return false;
+  char* end = nullptr;
+  const long value = std::strtol(name.c_str(), &end, 10);
+  if (*end != '\0' || value < INT_MIN || value > INT_MAX) return false;
+  if (std::to_string(value) != name) return false;
+  *libId = static_cast<int>(value);
+  return true;
+}
 
 }  // namespace
 
@@ -167,11 +180,15 @@ bool LibCatalogRequest::saveCatalog(bool clearFirst) {
     return false;
   }
   // Only once the rows are gone for good: a save that fails keeps the packages its rows name.
+  // The rows now name exactly the file's libraries. Every library folder of this kind that
+  // none of them names goes: those of the libraries that vanished now, and those that a process
+  // dying between an earlier commit and its deletions left behind.
   const std::string kindFolder =
-      engine().getProgramFolder() + "/" + sql::kUnitZipDir + "/" + kind_.folder + "/";
-  for (int64_t libId : vanished) {
-    const std::string folder = kindFolder + std::to_string(libId);
-    if (core::IsDirectory(folder)) core::DeleteTree(folder);
+      engine().getProgramFolder() + "/" + sql::kUnitZipDir + "/" + kind_.folder;
+  for (const core::FolderEntry& entry : core::ListFolder(kindFolder)) {
+    int libId = 0;
+    if (!entry.isFolder || !ParseLibFolderName(entry.name, &libId)) continue;
+    if (libraries.count(libId) == 0) core::DeleteTree(kindFolder + "/" + entry.name);
   }
   return true;
 }

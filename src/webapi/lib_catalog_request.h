@@ -71,7 +71,9 @@ class LibCatalogRequest : public ApiRequest {
   // library is updated from the file (libXml_old kept; a libId stored twice updates both rows),
   // a new one inserted with libXml_old empty, and a library the file no longer lists loses its
   // catalogue rows, its item rows and, after the commit, its package folder
-  // "unit_zip_dl/<kind folder>/<libId>". A libId listed twice is saved from its later element.
+  // "unit_zip_dl/<kind folder>/<libId>"; so does every other folder there named by a libId in
+  // decimal that no row names (one an interrupted save left). Other names in the kind folder
+  // are kept. A libId listed twice is saved from its later element.
   // tagScheme is the JSON text of the library's "tagsScheme", empty when the file has none.
   // clearFirst empties the catalogue table inside the transaction. True, writing nothing, when
   // no document with a top-level "xml" is loaded or the system database is not open. False,

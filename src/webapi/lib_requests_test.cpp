@@ -9,6 +9,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "db/field.h"
 #include "db/record_set.h"
@@ -246,6 +247,39 @@ TEST_F(LibRequestTest, AVanishedLibraryLosesItsRowsAndOnlyItsOwnFolder) {
   EXPECT_EQ(systemRows("select count(*) as x from ovt_grammarLibItem"), "0");
   EXPECT_FALSE(std::filesystem::exists(grammar1));
   EXPECT_TRUE(std::filesystem::exists(listen3));
+}
+
+// A process killed between an earlier save's commit and its deletions left the folder of a
+// library whose rows are gone: the next save of the kind removes it and nothing else.
+TEST_F(LibRequestTest, ASaveRemovesTheKindsLibraryFoldersThatNoRowNames) {
+  execSystem("insert into ovt_grammarLibCatalog (libId, schemeId) values (1, 0), (2, 0)");
+  const std::string named1 = makeLibFolder("GrammarLib", 1);
+  const std::string named2 = makeLibFolder("GrammarLib", 2);
+  const std::string namedNew = makeLibFolder("GrammarLib", 4);  // its row comes with this save
+  const std::string left = makeLibFolder("GrammarLib", 7);
+  const std::string leftNegative = makeLibFolder("GrammarLib", -3);
+  const std::vector<std::string> kept = {
+      "unit_zip_dl/GrammarLib/.new-0a1b2c3d-4e5f-6a7b-8c9d-0e1f2a3b4c5d-7/__ovt__",
+      "unit_zip_dl/GrammarLib/07/__ovt__",
+      "unit_zip_dl/GrammarLib/+7/__ovt__",
+      "unit_zip_dl/GrammarLib/notes/__ovt__",
+      "unit_zip_dl/GrammarLib/9",  // a file, not a library's folder
+      "unit_zip_dl/ListenLib/7/__ovt__",
+  };
+  for (const std::string& path : kept) programFolder_.write(path, "");
+
+  EXPECT_TRUE(fetchGrammarCatalog(R"(<xml><library><libId>1</libId></library>
+      <library><libId>2</libId></library><library><libId>4</libId></library></xml>)")
+                  ->saveCatalog(false));
+  EXPECT_EQ(systemRows("select libId as x from ovt_grammarLibCatalog order by libId"), "1;2;4");
+  for (const std::string& folder : {named1, named2, namedNew}) {
+    EXPECT_TRUE(std::filesystem::exists(folder + "/__ovt__")) << folder;
+  }
+  EXPECT_FALSE(std::filesystem::exists(left));
+  EXPECT_FALSE(std::filesystem::exists(leftNegative));
+  for (const std::string& path : kept) {
+    EXPECT_TRUE(std::filesystem::exists(programFolder_.file(path))) << path;
+  }
 }
 
 TEST_F(LibRequestTest, AFailedCatalogueSaveKeepsRowsAndFolders) {
