@@ -3,13 +3,19 @@
 //   - the page tests' probe template rendered by a placeholder page through RenderPage;
 //   - a typical list page: 12 KB of markup, 20 values and 30 rows read from the user database;
 //   - a page with a 1,000-row loop filled from memory, beside ctemplate filling and expanding
-//     the same template (its parse stays cached), with the time ratio printed (goal <= 1.0).
+//     the same template (its parse stays cached), with the time ratio printed (goal <= 1.0);
+//   - the shuffled dictation page (dictation_level2.tpl) of a unit of 200,000 words beside the
+//     unit's dictation frame (dictation_ifm.tpl), which reads the same list.xml and writes the
+//     same words unshuffled, with the time ratio printed (goal <= 1.5).
 // Every output is checked against the expected text first.
 
 #include <benchmark/benchmark.h>
 #include <ctemplate/template.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -27,11 +33,14 @@
 #include "pages/tmpl/template_program.h"
 #include "temp_folder.h"
 #include "tests/support/page_fixture.h"
+#include "tests/support/word_package_fixture.h"
 
 namespace {
 
 constexpr int kLoopRows = 1000;
 constexpr int kTypicalRows = 30;
+constexpr int kDictationWords = 200000;
+constexpr int kDictationUnitId = 4321;
 
 // ---- The page with a 1,000-row loop
 
@@ -200,6 +209,32 @@ class TypicalPage : public pages::PageModel {
   }
 };
 
+// ---- The dictation pages of one large word unit
+
+// The list.xml of kDictationWords words, item ids from 1.
+std::string DictationListXml() {
+  std::vector<std::string> texts;
+  texts.reserve(static_cast<size_t>(kDictationWords) * 3);
+  std::vector<testsupport::WordEntry> words;
+  words.reserve(kDictationWords);
+  for (int i = 1; i <= kDictationWords; ++i) {
+    const std::string n = std::to_string(i);
+    texts.push_back(n);
+    texts.push_back("word" + n);
+    texts.push_back("a" + n + ".mp3");
+  }
+  for (size_t i = 0; i < texts.size(); i += 3) {
+    words.push_back({texts[i].c_str(), texts[i + 1].c_str(), "[w]", "词", texts[i + 2].c_str()});
+  }
+  return testsupport::WordListXml(words);
+}
+
+// The dictation query both pages get.
+const std::string& DictationQuery() {
+  static const std::string query = "unitId=" + std::to_string(kDictationUnitId) + "&unitType=0";
+  return query;
+}
+
 // ---- Setup shared by the benchmarks
 
 struct Setup {
@@ -208,6 +243,8 @@ struct Setup {
   std::string probePath;
   std::string typicalPath;
   std::string loopPath;
+  std::string dictationPath;
+  std::string shuffledPath;
 
   Setup() {
     engine.configure(folder.path(), "http://api.bench.test/", "http://ovt.bench.test/", "1.0.0");
@@ -229,6 +266,14 @@ struct Setup {
     typicalPath = write("webteacher/typical.tpl", TypicalTemplate());
     loopPath = write("webteacher/loop.tpl", kLoopTemplate);
     ctemplate::StringToTemplateCache("loop", kLoopReference, ctemplate::DO_NOT_STRIP);
+    std::filesystem::create_directories(
+        folder.file("unit_zip_dl/0/" + std::to_string(kDictationUnitId)));
+    write("unit_zip_dl/0/" + std::to_string(kDictationUnitId) + "/list.xml", DictationListXml());
+    dictationPath = write("webteacher/dictation_ifm.tpl",
+                          testsupport::ProbeTemplate({"UNIT_ID", "LESSON_NO", "LIST_XMLDATA"},
+                                                     {{"WORD_INFO", {"WORD_ID", "WORD_CONTENT"}}}));
+    shuffledPath = write("webteacher/dictation_level2.tpl",
+                         testsupport::ProbeTemplate({"LESSON_NO", "LIST_XMLDATA"}));
   }
   ~Setup() { pages::SetPageEngineForTesting(nullptr); }
 
@@ -268,6 +313,17 @@ void BM_LoopCtemplate(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ReferenceLoop());
 }
 
+void BM_DictationPage(benchmark::State& state) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(pages::RenderPage(Shared().dictationPath, DictationQuery()));
+  }
+}
+void BM_ShuffledDictationPage(benchmark::State& state) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(pages::RenderPage(Shared().shuffledPath, DictationQuery()));
+  }
+}
+
 BENCHMARK(BM_ProbeRenderPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProbeLoad)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypicalPage)->Unit(benchmark::kMicrosecond);
@@ -275,6 +331,9 @@ BENCHMARK(BM_TypicalLoad)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoopPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoopLoad)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoopCtemplate)->Unit(benchmark::kMicrosecond);
+// Renders of a second and more: one each per repetition.
+BENCHMARK(BM_DictationPage)->Unit(benchmark::kMicrosecond)->Iterations(1);
+BENCHMARK(BM_ShuffledDictationPage)->Unit(benchmark::kMicrosecond)->Iterations(1);
 
 // Both renders must give the expected texts before any time counts.
 bool OutputsAreRight() {
@@ -297,6 +356,38 @@ bool OutputsAreRight() {
   return probeOk && typicalOk && loopOk && referenceOk;
 }
 
+// The ids of every "itemId" member of json, in order.
+std::vector<int> ItemIds(const std::string& json) {
+  std::vector<int> ids;
+  const std::string key = "\"itemId\":";
+  for (size_t at = json.find(key); at != std::string::npos; at = json.find(key, at)) {
+    at += key.size();
+    ids.push_back(std::atoi(json.c_str() + at));
+  }
+  return ids;
+}
+
+// Both dictation pages must list every word of the unit, the frame in file order and the
+// shuffled page each word once, before any time counts.
+bool DictationOutputsAreRight() {
+  Setup& setup = Shared();
+  const std::string frame = pages::RenderPage(setup.dictationPath, DictationQuery());
+  const std::string shuffled = pages::RenderPage(setup.shuffledPath, DictationQuery());
+  std::vector<int> frameIds = ItemIds(frame.substr(0, frame.find("WORD_INFO{")));
+  std::vector<int> shuffledIds = ItemIds(shuffled);
+  const bool inFileOrder = std::is_sorted(frameIds.begin(), frameIds.end());
+  std::sort(shuffledIds.begin(), shuffledIds.end());
+  std::vector<int> all(kDictationWords);
+  for (int i = 0; i < kDictationWords; ++i) all[static_cast<size_t>(i)] = i + 1;
+  const bool frameOk = inFileOrder && frameIds == all &&
+                       frame.find("WORD_INFO{WORD_ID=[200000]") != std::string::npos;
+  const bool shuffledOk = shuffledIds == all;
+  std::printf(
+      "output check: dictation frame %s (%zu bytes), shuffled dictation page %s (%zu bytes)\n",
+      frameOk ? "right" : "WRONG", frame.size(), shuffledOk ? "right" : "WRONG", shuffled.size());
+  return frameOk && shuffledOk;
+}
+
 // Best times are in the benchmarks' unit, microseconds.
 void PrintShare(const bench::BestTimeReporter& reporter, const char* what, const char* render,
                 const char* load) {
@@ -311,6 +402,7 @@ void PrintShare(const bench::BestTimeReporter& reporter, const char* what, const
 
 int main(int argc, char** argv) {
   if (!OutputsAreRight()) return 1;
+  if (!DictationOutputsAreRight()) return 1;
   // Repetitions run in random order, so that a busy spell of the machine falls on every case
   // alike; flags given on the command line come later and win.
   std::vector<char*> args(argv, argv + argc);
@@ -328,6 +420,15 @@ int main(int argc, char** argv) {
           std::printf(
               "1,000-row page: ours/ctemplate = %.2f (best %.1f us / %.1f us; goal <= 1.0: %s)\n",
               ours / reference, ours, reference, ours <= reference ? "met" : "missed");
+        }
+        const double shuffled = reporter.best("BM_ShuffledDictationPage");
+        const double frame = reporter.best("BM_DictationPage");
+        if (shuffled > 0 && frame > 0) {
+          std::printf(
+              "200,000-word dictation unit: shuffled page/frame = %.2f (best %.1f ms / %.1f ms; "
+              "goal <= 1.5: %s)\n",
+              shuffled / frame, shuffled / 1000, frame / 1000,
+              shuffled <= 1.5 * frame ? "met" : "missed");
         }
       });
 }

@@ -18,6 +18,9 @@ bool IsDirectory(const std::string& path);
 // True when path exists, file or folder.
 bool PathExists(const std::string& path);
 
+// True when path is a regular file (or a link to one).
+bool IsRegularFile(const std::string& path);
+
 // The file's size in bytes; 0 when it cannot be read (missing path, a folder).
 int64_t GetFileSize64(const std::string& path);
 

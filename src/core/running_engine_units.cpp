@@ -5,6 +5,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -204,6 +205,8 @@ void ReadResult(const sql::Handle& handle, int objId, int unitId, int type, std:
     resultUuid = AnsiColumn(*row, "resultUuid");
     const sql::Value* fraction = row->getValue("fraction");
     resultScore = fraction != nullptr ? fraction->asDouble() : 0.0;
+    // A non-finite score has no JSON form: the writer would leave the member without a value.
+    if (!std::isfinite(resultScore)) resultScore = 0.0;
   } catch (const sql::Exception&) {
   }
 }

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/engine_units.h"
@@ -393,6 +394,30 @@ TEST_F(UnitNativesTest, TaskUnitTakesItsResultAndNoNeighbours) {
             "{\"preUnitId\":0,\"nextUnitId\":0,\"resultUuid\":\"\",\"resultScore\":0.0" + tail);
   EXPECT_EQ(engine_.getPartAbcUnitInfo(0, 9, 3, ""),
             "{\"preUnitId\":7,\"nextUnitId\":12,\"resultUuid\":\"\",\"resultScore\":0.0" + tail);
+}
+
+// SQLite keeps an infinity written as 9e999; JSON has no form for it.
+TEST_F(UnitNativesTest, AStoredInfiniteScoreIsWrittenAsZero) {
+  writeList(3, 9, "<xml/>");
+  for (const char* fraction : {"9e999", "-9e999"}) {
+    SCOPED_TRACE(fraction);
+    exec("DELETE FROM ovt_resultlist");
+    for (const auto& [unitId, type] : {std::pair{9, 3}, std::pair{32, 7}}) {
+      exec(
+          "INSERT INTO ovt_resultlist (resultUuid, objId, unitId, type, actionType, fraction, "
+          "taskTime, isLocalOnly, isReady, state, fileNo) VALUES ('r', 5, " +
+          std::to_string(unitId) + ", " + std::to_string(type) + ", 0, " + fraction +
+          ", '20240101000000', 1, 1, 0, 0)");
+    }
+    EXPECT_EQ(engine_.getPartAbcUnitInfo(5, 9, 3, ""),
+              "{\"preUnitId\":0,\"nextUnitId\":0,\"resultUuid\":\"r\",\"resultScore\":0.0,"
+              "\"xml\":{\"grade\":\"\",\"partName\":\"\",\"playUrl\":\"../unit_zip_dl/3/9/\","
+              "\"config\":\"\",\"items\":[]}}");
+    EXPECT_EQ(engine_.getPartAbcTestUnitInfo(5, 32, ""),
+              "{\"xml\":{\"grade\":\"\",\"partName\":\"\",\"preUnitId\":0,\"nextUnitId\":0},"
+              "\"resultUuid\":\"r\",\"resultScore\":0.0,\"unitId_a\":0,\"unitId_b\":0,"
+              "\"unitId_c\":0}");
+  }
 }
 
 TEST_F(UnitNativesTest, UnreadableCatalogueAnswersEmptyAndUnreadableResultsNothing) {

@@ -26,10 +26,10 @@ std::string UploadInfoPage::render(const std::string& query) {
 
 std::string LoadErrorPage::render(const std::string& query) {
   PageRequest request(*this, query);
-  // The page is shown on the local origin, which holds the whole native API: the address and
-  // the error text come from outside and must not bring markup or script into it.
+  // The page is shown on the local origin, which holds the whole native API: the three values
+  // come in the query and must not bring markup or script into it.
   request.param("FAILED_URL") = tmpl::HtmlEscape(DecodedText(request.queryText("failedUrl")));
-  request.param("ERROR_CODE") = request.queryText("errorCode");
+  request.param("ERROR_CODE") = tmpl::HtmlEscape(request.queryText("errorCode"));
   request.param("ERROR_TEXT") = tmpl::HtmlEscape(DecodedText(request.queryText("errorText")));
   return request.output();
 }

@@ -19,7 +19,8 @@ class UploadInfoPage : public PageModel {
 
 // "load_error.tpl" and "load_error_sso.tpl", alike. Query: failedUrl and errorText, each the
 // Base64 form of its text ("=" padding may be missing), and errorCode, a decimal number. The
-// decoded texts are cut at a zero byte and HTML-escaped; missing values give empty texts.
+// decoded texts are cut at a zero byte; all three values are HTML-escaped; missing values give
+// empty texts.
 class LoadErrorPage : public PageModel {
  public:
   using PageModel::PageModel;

@@ -65,6 +65,8 @@ TEST_F(LoadErrorTest, DecodesEscapesAndCopiesTheThreeValues) {
        LoadErrorOutput("http://a.test/?q=&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;", "-2",
                        "&quot;quoted&quot; &amp; &lt;b&gt;")},
       {"the error code as received", "errorCode=-3x", LoadErrorOutput("", "-3x", "")},
+      {"markup in the error code is escaped", "errorCode=-2<script>go('x')</script>\"",
+       LoadErrorOutput("", "-2&lt;script&gt;go(&#39;x&#39;)&lt;/script&gt;&quot;", "")},
       {"not Base64", "failedUrl=%%%&errorText=*abc", LoadErrorOutput("", "", "")},
       {"no query", "", LoadErrorOutput("", "", "")},
   };

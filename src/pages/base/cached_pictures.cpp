@@ -3,6 +3,7 @@
 #include "core/files.h"
 #include "core/running_engine.h"
 #include "core/text.h"
+#include "core/unit_packages.h"
 #include "db/text_constants.h"
 #include "pages/base/page_context.h"
 #include "pages/base/page_request.h"
@@ -38,12 +39,15 @@ CachedPicture DescribeCachedPicture(PictureFolder folder, const std::string& add
   core::RunningEngine& engine = PageEngine();
   const std::string remote =
       address.find("http://") == std::string::npos ? engine.getServerUrl() + address : address;
-  // The file name alone: an address cannot lead the local copy out of its folder.
+  // The file name alone: an address cannot lead the local copy out of its folder. An address
+  // without one ("/", "/.", "/..") names the folder or its parent, which is no cached copy.
   const std::string name = core::FileNameOfPath(address);
   const std::string relative = std::string(FolderOf(folder)) + "/" + name;
   picture.local = "../" + relative;
   const std::string file = engine.getProgramFolder() + "/" + relative;
-  if (test == PictureTest::kImage ? core::IsImageFile(file) : core::PathExists(file)) {
+  const bool cached = core::IsSingleName(name) && core::IsRegularFile(file) &&
+                      (test == PictureTest::kExists || core::IsImageFile(file));
+  if (cached) {
     picture.hasPic = true;
   } else {
     picture.web = remote;

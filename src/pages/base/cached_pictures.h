@@ -26,14 +26,15 @@ struct CachedPicture {
 
 // What makes a cached file count as the picture's local copy.
 enum class PictureTest {
-  kImage,   // it exists and is an image (core::IsImageFile): the rule of almost every page
-  kExists,  // it exists (the dubbing list)
+  kImage,   // it is a file and an image (core::IsImageFile): the rule of almost every page
+  kExists,  // it is a file (the dubbing list)
 };
 
 // The picture at address (false, "", "" for an empty address). An address without "http://"
-// is taken relative to the server base URL. The local copy is the file of the address's file
-// name in folder; when it passes test hasPic is true and web stays empty, otherwise web is the
-// full remote address. local is set either way.
+// is taken relative to the server base URL. The local copy is the regular file of the address's
+// file name in folder; an address whose file name is empty, "." or ".." has none. When the copy
+// passes test hasPic is true and web stays empty, otherwise web is the full remote address.
+// local is set either way.
 CachedPicture DescribeCachedPicture(PictureFolder folder, const std::string& address,
                                     PictureTest test = PictureTest::kImage);
 // Sets the cells subject + "_HAS_PIC", "_IMG_LOCAL" and "_IMG_WEB" of row (subject "BOOK"

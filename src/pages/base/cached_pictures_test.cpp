@@ -83,5 +83,34 @@ TEST_F(CachedPicturesTest, CachedPicturesUseTheLocalCopyOnlyWhenItIsAPicture) {
   EXPECT_EQ(row.find("BOOK_IMG_WEB")->text(), "");
 }
 
+// An address without a file name, or one naming a folder, never counts as a cached copy: the
+// folders exist whenever anything was cached.
+TEST_F(CachedPicturesTest, OnlyARegularFileOfASingleNameIsTheLocalCopy) {
+  folder_.write("activity_img_dl/dubbing/d1.jpg", "GIF89a");
+  folder_.write("activity_img_dl/dubbing/sub/d2.jpg", "GIF89a");
+  folder_.write("activity_img_dl/dubbing/sub.jpg/d3.jpg", "GIF89a");
+  const struct {
+    const char* address;
+    const char* local;
+  } cases[] = {
+      {"http://h/img/", "../activity_img_dl/dubbing/"},
+      {"http://h/img/.", "../activity_img_dl/dubbing/."},
+      {"http://h/img/..", "../activity_img_dl/dubbing/.."},
+      {"http://h/img/sub", "../activity_img_dl/dubbing/sub"},
+      {"http://h/img/sub.jpg", "../activity_img_dl/dubbing/sub.jpg"},
+  };
+  for (const PictureTest test : {PictureTest::kExists, PictureTest::kImage}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.address) + (test == PictureTest::kExists ? " exists" : " image"));
+      const CachedPicture picture = DescribeCachedPicture(PictureFolder::kDubbing, c.address, test);
+      EXPECT_FALSE(picture.hasPic);
+      EXPECT_EQ(picture.local, c.local);
+      EXPECT_EQ(picture.web, c.address);
+    }
+    // A file beside them still counts.
+    EXPECT_TRUE(DescribeCachedPicture(PictureFolder::kDubbing, "http://h/img/d1.jpg", test).hasPic);
+  }
+}
+
 }  // namespace
 }  // namespace pages

@@ -3,6 +3,7 @@
 #include "db/schema.h"
 #include "db/table.h"
 #include "pages/base/page_request.h"
+#include "pages/tmpl/template.h"
 
 namespace pages {
 
@@ -15,7 +16,8 @@ void SetPlaylistInfo(PageRequest& request) {
     tmpl::Row cells;
     for (const PageRow& row : request.rows(playlists)) {
       cells["PLAYLIST_ID"] = row.text("playListId");
-      cells["PLAYLIST_NAME"] = row.text("playListName");
+      // The learner typed the name; the frames show it on the local origin.
+      cells["PLAYLIST_NAME"] = tmpl::HtmlEscape(row.text("playListName"));
       rows.push_back(cells);
     }
     if (!rows.empty()) request.param("PLAYLIST_INFO") = rows;

@@ -7,9 +7,9 @@ namespace pages {
 class PageRequest;
 
 // Sets the loop PLAYLIST_INFO to every row of the user's ovt_playlist in the order the
-// database gives them, each with PLAYLIST_ID (playListId) and PLAYLIST_NAME (playListName) in
-// the page's encoding. Left unset when the table holds no row, is missing, nobody is logged in
-// or the read fails.
+// database gives them, each with PLAYLIST_ID (playListId) and PLAYLIST_NAME (playListName,
+// HTML-escaped) in the page's encoding. Left unset when the table holds no row, is missing,
+// nobody is logged in or the read fails.
 void SetPlaylistInfo(PageRequest& request);
 
 }  // namespace pages

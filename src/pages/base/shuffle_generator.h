@@ -3,6 +3,7 @@
 // congruential rand, held per rendering instead of per thread, so that one rendering draws one
 // sequence from one seeding. One object per rendering, used on its thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -27,5 +28,11 @@ class ShuffleGenerator {
 // (p + 1)], where r is one draw, widened by further draws 15 bits at a time while the draws'
 // range is smaller than p + 1. Draws nothing for fewer than two entries.
 void ShuffleOrder(std::vector<int>& order, ShuffleGenerator& rand);
+
+// The order that inserting count entries one by one at drawn places gives: entry 0 alone, then
+// each entry i from 1 on before the element at index r mod (i + 1) of the i placed so far (at
+// the end when that is i), r being one draw. Answers the entry indices in their final order;
+// takes count - 1 draws (none for fewer than two entries) and O(count log count) time.
+std::vector<size_t> InsertionOrder(size_t count, ShuffleGenerator& rand);
 
 }  // namespace pages

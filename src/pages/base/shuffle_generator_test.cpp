@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -73,6 +76,32 @@ TEST(ShuffleOrder, WidensTheDrawOncePositionsPassItsRange) {
   std::vector<int> sorted = order;
   std::sort(sorted.begin(), sorted.end());
   for (size_t i = 0; i < sorted.size(); ++i) ASSERT_EQ(sorted[i], static_cast<int>(i));
+}
+
+// The order as a list that every entry is inserted into, walked to its place.
+std::vector<size_t> InsertedOneByOne(size_t count, ShuffleGenerator& rand) {
+  std::list<size_t> order;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t place = i == 0 ? 0 : static_cast<size_t>(rand.draw()) % (i + 1);
+    order.insert(std::next(order.begin(), static_cast<std::ptrdiff_t>(place)), i);
+  }
+  return std::vector<size_t>(order.begin(), order.end());
+}
+
+TEST(InsertionOrder, GivesTheOrderOfInsertingEachEntryAtItsDraw) {
+  // Seeded with 1: 41 % 2 = 1, 18467 % 3 = 2, 6334 % 4 = 2.
+  ShuffleGenerator four(1);
+  EXPECT_EQ(InsertionOrder(4, four), (std::vector<size_t>{0, 1, 3, 2}));
+  for (const uint32_t seed : {1u, 7u, 1700000000u}) {
+    for (const size_t count : {0, 1, 2, 3, 5, 8, 100, 1023, 1024, 1025, 3000}) {
+      SCOPED_TRACE(std::to_string(seed) + " " + std::to_string(count));
+      ShuffleGenerator generator(seed);
+      ShuffleGenerator reference(seed);
+      EXPECT_EQ(InsertionOrder(count, generator), InsertedOneByOne(count, reference));
+      // Both took the same draws.
+      EXPECT_EQ(generator.draw(), reference.draw());
+    }
+  }
 }
 
 // A page that prints the first draws of its rendering's generator.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <utility>
 
 #include "core/text.h"
@@ -17,6 +18,12 @@ namespace pages {
 namespace {
 
 using Allocator = rapidjson::Document::AllocatorType;
+
+// a + b, held within the finite doubles: scores are finite each, but a sum of large ones could
+// reach infinity, which neither the pages' numbers nor JSON can carry.
+double ClampedSum(double a, double b) {
+  return std::clamp(a + b, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
+}
 
 rapidjson::Value JsonText(const std::string& text, Allocator& allocator) {
   return rapidjson::Value(text.c_str(), static_cast<rapidjson::SizeType>(text.size()), allocator);
@@ -98,8 +105,8 @@ PaperOutline OutlineOf(const core::PaperList& list) {
                                  recording.stime, recording.etime});
       }
       outline.items.push_back({itemKey, item.itemScore});
-      summary.secScore += item.itemScore;
-      outline.totalScore += item.itemScore;
+      summary.secScore = ClampedSum(summary.secScore, item.itemScore);
+      outline.totalScore = ClampedSum(outline.totalScore, item.itemScore);
     }
     outline.sections.push_back(std::move(summary));
   }

@@ -72,7 +72,7 @@ struct RecordingSlot {
 struct SectionSummary {
   std::string secId;
   std::string secName;
-  double secScore = 0;
+  double secScore = 0;  // held within the finite doubles, as totalScore
 };
 
 // An item's score under its key.
@@ -86,7 +86,7 @@ struct PaperOutline {
   std::vector<RecordingSlot> slots;      // of all items, in document order
   std::vector<SectionSummary> sections;  // one per section, in document order
   std::vector<ItemScore> items;          // one per item of every section, in document order
-  double totalScore = 0;                 // the sum of every item's score
+  double totalScore = 0;                 // the sum of every item's score, held within +-DBL_MAX
 };
 
 // The outline of list: all of it in one pass over its sections, items and slots. An item with an

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <climits>
 #include <optional>
 #include <string>
@@ -161,6 +162,27 @@ TEST(ExamRulesTest, AnEmptyPaperHasTheRootAloneAndEmptyArrays) {
   EXPECT_EQ(ProposalGroupsJson(list, ProposalEscape::kXml), "[]");
   EXPECT_EQ(RequirementText(list), "");
   EXPECT_EQ(outline.totalScore, 0.0);
+}
+
+// Scores are each finite, but their sums must stay numbers that JSON can hold.
+TEST(ExamRulesTest, SumsStopAtTheLargestFiniteNumber) {
+  const struct {
+    double score;
+    double sum;
+  } cases[] = {{1e308, DBL_MAX}, {-1e308, -DBL_MAX}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.score);
+    core::PaperList list;
+    core::PaperSection section;
+    section.secId = "1";
+    section.items = {Item("1", "A", c.score, 0, 1), Item("2", "B", c.score, 1, 2)};
+    list.sections = {section};
+    const PaperOutline outline = OutlineOf(list);
+    EXPECT_EQ(outline.totalScore, c.sum);
+    ASSERT_EQ(outline.sections.size(), 1u);
+    EXPECT_EQ(outline.sections[0].secScore, c.sum);
+    EXPECT_EQ(outline.items[1].itemScore, c.score);
+  }
 }
 
 TEST(ExamRulesTest, AnsiNodeNamesAreConvertedWhileIdsStayAsStored) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -217,6 +219,23 @@ TEST_F(PracticePaperPagesTest, DetailReadsSectionsScoresAndEvaluationFromListXml
   // The escaped proposal's backslash is escaped once more by the JSON writer.
   EXPECT_EQ(page.at("PROPOSAL"), R"([{"level":"优","proposals":["Say \\\"hi\\\"","再来"]},)"
                                  R"({"level":"B","proposals":[]}])");
+}
+
+TEST_F(PracticePaperPagesTest, DetailSumsOfHugeScoresStayNumbers) {
+  writePaper(9, 21,
+             "<xml><sections><section><secId>1</secId><secName>A</secName><items>"
+             "<item><itemId>1</itemId><itemScore>1e308</itemScore></item>"
+             "<item><itemId>2</itemId><itemScore>1e308</itemScore></item>"
+             "</items></section></sections></xml>");
+  const auto page = detail("paperId=21&unitType=9");
+  const std::string total = page.at("TOTAL_SCORE");
+  char* end = nullptr;
+  const double value = std::strtod(total.c_str(), &end);
+  EXPECT_TRUE(!total.empty() && *end == '\0' && std::isfinite(value)) << total;
+  EXPECT_EQ(page.at("JSON_SECTION"),
+            R"([{"secId":"1","secName":"A","secScore":1.7976931348623157e308}])");
+  EXPECT_EQ(page.at("JSON_ZNODES"),
+            R"([{"itemId":"1.1","itemScore":1e308},{"itemId":"1.2","itemScore":1e308}])");
 }
 
 TEST_F(PracticePaperPagesTest, DetailWithoutOptionalElementsOrPackage) {

@@ -38,8 +38,8 @@ std::string PopSpcsTestLevel2Page::render(const std::string& query) {
   // could end a double-byte character in "\", which the writer would escape and so break.
   request.param("JSON_ZNODES") =
       request.text(OutlineNodesJson(outline, NodeNames::kAsStored, ItemNodeScore::kLeaveOut));
-  // The slots hold ids only, which go in as the package spells them.
-  request.param("JSON_MP3RECS") = RecordingSlotsJson(outline);
+  // Converted alike, so that each item's id in the tree still begins the ids of its slots.
+  request.param("JSON_MP3RECS") = request.text(RecordingSlotsJson(outline));
   return request.output();
 }
 

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/text.h"
 #include "tests/support/page_fixture.h"
@@ -97,6 +98,44 @@ TEST_F(PracticePaperPopupPagesTest, Level2TreeAndSlotsComeFromThePackage) {
   EXPECT_EQ(page.at("JSON_MP3RECS"), R"([{"recId":"S1.I1.R1","stime":20,"etime":25,"mp3":""},)"
                                      R"({"recId":"S1.I1.R2","stime":26,"etime":30,"mp3":""},)"
                                      R"({"recId":"S1.I1.R3","stime":31,"etime":-1,"mp3":""}])");
+}
+
+// The script finds an item's slots by the item node's id at their start, so both trees must
+// carry the ids in the same bytes; this page and the oral-test one alike.
+TEST_F(PracticePaperPopupPagesTest, Level2NodeIdsBeginTheirSlotIdsOnBothLevel2Pages) {
+  writeProbe("pop_oraltest_level2.tpl", {"JSON_ZNODES", "JSON_MP3RECS"});
+  writePaper(4, 31,
+             "<xml><sections><section><secId>S</secId><items>"
+             "<item><itemId>甲</itemId><mp3Recs><mp3Rec><recId>R</recId></mp3Rec></mp3Recs></item>"
+             "<item><itemId>乙</itemId><mp3Recs><mp3Rec><recId>R</recId></mp3Rec></mp3Recs></item>"
+             "</items></section></sections></xml>");
+  // The values of every member name in json, in order.
+  const auto members = [](const std::string& json, const std::string& name) {
+    std::vector<std::string> texts;
+    const std::string key = "\"" + name + "\":\"";
+    for (size_t at = json.find(key); at != std::string::npos; at = json.find(key, at)) {
+      at += key.size();
+      texts.push_back(json.substr(at, json.find('"', at) - at));
+    }
+    return texts;
+  };
+  const struct {
+    const char* page;
+    const char* query;
+  } cases[] = {{"pop_spcstest_level2.tpl", "paperId=31&unitType=4"},
+               {"pop_oraltest_level2.tpl", "unitId=31&unitType=4"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    const auto page = values(c.page, c.query);
+    const std::vector<std::string> items = members(page.at("JSON_ZNODES"), "itemId");
+    const std::vector<std::string> slots = members(page.at("JSON_MP3RECS"), "recId");
+    EXPECT_EQ(items,
+              (std::vector<std::string>{core::Utf8ToAnsi("S.甲"), core::Utf8ToAnsi("S.乙")}));
+    ASSERT_EQ(slots.size(), items.size());
+    for (size_t i = 0; i < slots.size(); ++i) {
+      EXPECT_EQ(slots[i].rfind(items[i] + ".", 0), 0u) << slots[i];
+    }
+  }
 }
 
 TEST_F(PracticePaperPopupPagesTest, Level2BeepFlag) {

@@ -5,10 +5,9 @@
 #include <rapidjson/writer.h>
 
 #include <cstddef>
-#include <iterator>
-#include <list>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/package_readers.h"
 #include "core/running_engine.h"
@@ -98,15 +97,7 @@ std::string DictationLevel2Page::render(const std::string& query) {
   // rendering: seeding again for every word within the same second would give every word the
   // same draw.
   ShuffleGenerator rand(request);
-  std::list<const core::WordItem*> order;
-  for (const core::WordItem& item : list->items) {
-    if (order.empty()) {
-      order.push_back(&item);
-      continue;
-    }
-    const size_t position = static_cast<size_t>(rand.draw()) % (order.size() + 1);
-    order.insert(std::next(order.begin(), static_cast<std::ptrdiff_t>(position)), &item);
-  }
+  const std::vector<size_t> order = InsertionOrder(list->items.size(), rand);
 
   rapidjson::StringBuffer buffer;
   rapidjson::Writer<rapidjson::StringBuffer> json(buffer);
@@ -117,7 +108,8 @@ std::string DictationLevel2Page::render(const std::string& query) {
   json.Int(unitId);
   json.Key("items");
   json.StartArray();
-  for (const core::WordItem* item : order) {
+  for (const size_t index : order) {
+    const core::WordItem* item = &list->items[index];
     json.StartObject();
     json.Key("itemId");
     json.Int(item->itemId);

@@ -12,6 +12,7 @@
 #include "pages/base/page_request.h"
 #include "pages/base/playlists.h"
 #include "pages/base/unit_package_paths.h"
+#include "pages/tmpl/template.h"
 
 namespace pages {
 namespace {
@@ -88,7 +89,8 @@ std::string PopPlaylistPage::render(const std::string& query) {
     const std::optional<PageRow> playlist = request.firstRow(playlists);
     if (!playlist) return;
     request.param("PLAYLIST_ID") = playListId;
-    request.param("PLAYLIST_NAME") = playlist->text("playListName");
+    // Typed by the learner: shown as text, never as markup.
+    request.param("PLAYLIST_NAME") = tmpl::HtmlEscape(playlist->text("playListName"));
 
     sql::Table entries(db, "ovt_playwavlist", sql::kOvtPlayWavList);
     if (!entries.exists()) return;

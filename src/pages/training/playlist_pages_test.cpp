@@ -167,6 +167,31 @@ TEST_F(PlaylistPagesTest, ListsThePresentRecordingsOfKnownUnitsInRowOrder) {
           "]"));
 }
 
+// A name is typed by the learner; both pages show it as text, never as markup.
+TEST_F(PlaylistPagesTest, BothPagesEscapeTheNameAndLeaveOrdinaryNamesAlone) {
+  writeProbe("right_playlist.tpl", {}, {{"PLAYLIST_INFO", {"PLAYLIST_ID", "PLAYLIST_NAME"}}});
+  openUserDatabase(7);
+  const struct {
+    const char* name;
+    const char* shown;
+  } cases[] = {
+      {"我的嘰", "我的嘰"},
+      {"Unit 1-2 (A) #3", "Unit 1-2 (A) #3"},
+      {"<img src=x onerror=app.deleteAll()>", "&lt;img src=x onerror=app.deleteAll()&gt;"},
+      {"\"x' & y", "&quot;x&#39; &amp; y"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    seed("delete from ovt_playlist;");
+    addPlaylist("p1", c.name);
+    const std::string shown = core::Utf8ToAnsi(c.shown);
+    EXPECT_EQ(player("playListId=p1").at("PLAYLIST_NAME"), shown);
+    const auto rows = testsupport::ProbeLoopRows(render("right_playlist.tpl"), "PLAYLIST_INFO");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at("PLAYLIST_NAME"), shown);
+  }
+}
+
 TEST_F(PlaylistPagesTest, WhatIsSetWhenPartsAreMissing) {
   using Page = std::map<std::string, std::string>;
   const Page onlyCaller{{"_CALLER_", "c"}};
