@@ -4,7 +4,8 @@
 // "\n#LIST#\n" and a package file, installed as list.xml, data.xml and question.xml and read by
 // the unit native and by every package reader. Each native's answer must be empty or JSON once
 // converted to UTF-8; the readers of one file must agree on whether it loads, and its numbers
-// must be finite.
+// must be finite. The clause patterns of a reading list are searched in the clause's content (a
+// search must end, within the matcher's limits, with groups inside the text).
 
 #include <rapidjson/document.h>
 
@@ -14,7 +15,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/bounded_regex.h"
 #include "core/package_readers.h"
 #include "core/running_engine.h"
 #include "core/text.h"
@@ -57,9 +60,31 @@ void CheckJson(const std::string& answer, const char* native) {
   if (document.HasParseError()) fuzz::Fail(std::string(native) + " answered no JSON: " + answer);
 }
 
+void CheckPatternSearch(const std::string& pattern, const std::string& text) {
+  const core::BoundedRegex regex(pattern);
+  std::vector<core::BoundedRegex::Group> groups;
+  if (regex.search(text, &groups) != core::BoundedRegex::Outcome::kMatched) {
+    if (!groups.empty()) fuzz::Fail("groups without a match");
+    return;
+  }
+  if (groups.empty() || !groups[0].matched) fuzz::Fail("a match without its whole match");
+  for (const core::BoundedRegex::Group& group : groups) {
+    if (group.matched && group.position + group.length > text.size()) {
+      fuzz::Fail("a group outside the text");
+    }
+  }
+}
+
 // Every reader of the package files in folder, each installed from the same text.
 void CheckReaders(const std::string& folder) {
-  const bool loaded = core::ReadReadingList(folder).has_value();
+  const std::optional<core::ReadingList> reading = core::ReadReadingList(folder);
+  const bool loaded = reading.has_value();
+  if (reading) {
+    for (const core::ReadingItem& item : reading->items) {
+      CheckPatternSearch(item.tplCnt, item.content);
+      CheckPatternSearch(item.tplDat, item.content);
+    }
+  }
   const bool agree = core::ReadWordList(folder).has_value() == loaded &&
                      core::ReadPhonicsList(folder).has_value() == loaded &&
                      core::ReadFilmList(folder).has_value() == loaded &&

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <system_error>
 
+#include "core/bounded_regex.h"
 #include "core/evaluator_folder.h"
 #include "core/files.h"
 #include "core/text.h"
@@ -78,17 +78,19 @@ constexpr size_t kPartBLines = 8;
 constexpr size_t kPartCPieces = 10;
 constexpr size_t kOutputPieces = 5;
 
+// Matched in bounded time: the output is outside input, and greedy groups over a crafted line
+// would otherwise backtrack for minutes.
 struct Patterns {
-  std::regex partA{kPartAPattern, std::regex::ECMAScript};
-  std::regex wrongWords{kWrongWordsPattern, std::regex::ECMAScript};
-  std::array<std::regex, kPartBLines> partB;
-  std::regex partC{kPartCPattern, std::regex::ECMAScript};
-  std::regex output{kOutputPattern, std::regex::ECMAScript};
+  core::BoundedRegex partA{kPartAPattern};
+  core::BoundedRegex wrongWords{kWrongWordsPattern};
+  std::array<std::unique_ptr<core::BoundedRegex>, kPartBLines> partB;
+  core::BoundedRegex partC{kPartCPattern};
+  core::BoundedRegex output{kOutputPattern};
 
   Patterns() {
     for (size_t i = 0; i < kPartBLines; ++i) {
-      partB[i] = std::regex(std::string(kPartBHead) + kPartBQuestions[i] + kPartBTail,
-                            std::regex::ECMAScript);
+      partB[i] = std::make_unique<core::BoundedRegex>(std::string(kPartBHead) + kPartBQuestions[i] +
+                                                      kPartBTail);
     }
   }
 };
@@ -98,17 +100,30 @@ const Patterns& CompiledPatterns() {
   return patterns;
 }
 
+// Captures 1..count of text matched whole against pattern, trimmed; empty when it does not
+// match or the match goes beyond the matcher's limits.
+std::vector<std::string> WholeCaptures(const std::string& text, const core::BoundedRegex& pattern,
+                                       size_t count) {
+  std::vector<core::BoundedRegex::Group> groups;
+  if (pattern.matchWhole(text, &groups) != core::BoundedRegex::Outcome::kMatched ||
+      groups.size() <= count) {
+    return {};
+  }
+  std::vector<std::string> captures;
+  for (size_t i = 1; i <= count; ++i) {
+    captures.push_back(core::BoundedRegex::groupText(text, groups[i]));
+    core::Trim(captures.back());
+  }
+  return captures;
+}
+
 // Matches text whole against pattern; on a match stores captures 1..count, trimmed, at
 // values[first..]. False (nothing stored) without a match.
-bool FillCaptures(const std::string& text, const std::regex& pattern, size_t count,
+bool FillCaptures(const std::string& text, const core::BoundedRegex& pattern, size_t count,
                   GorvaneResult& result, size_t first) {
-  std::smatch match;
-  if (!std::regex_match(text, match, pattern)) return false;
-  for (size_t i = 0; i < count; ++i) {
-    std::string capture = match[i + 1].str();
-    core::Trim(capture);
-    result.values[first + i] = capture;
-  }
+  const std::vector<std::string> captures = WholeCaptures(text, pattern, count);
+  if (captures.empty()) return false;
+  for (size_t i = 0; i < count; ++i) result.values[first + i] = captures[i];
   return true;
 }
 
@@ -148,7 +163,7 @@ std::vector<std::string> GorvaneOutputLines(const std::string& output) {
 
 GorvaneResult ParseGorvaneOutput(const std::string& output) {
   GorvaneResult result;
-  // Longer output never comes from a run; the bound also keeps the matcher's recursion short.
+  // Longer output never comes from a run.
   std::vector<std::string> lines = GorvaneOutputLines(output.substr(0, kGorvaneOutputBytes));
   if (lines.size() != kGorvaneOutputLines) return result;
   for (std::string& line : lines) {
@@ -166,28 +181,19 @@ GorvaneResult ParseGorvaneOutput(const std::string& output) {
 
   // Lines 4, 6, ..., 18: one question each.
   for (size_t i = 0; i < kPartBLines; ++i) {
-    FillCaptures(lines[3 + 2 * i], patterns.partB[i], 3, result, kPartB + 3 * i);
+    FillCaptures(lines[3 + 2 * i], *patterns.partB[i], 3, result, kPartB + 3 * i);
   }
 
   // Line 20: the ten point scores in capture 1, then three totals.
-  std::smatch match;
-  if (std::regex_match(lines[19], match, patterns.partC)) {
-    std::array<std::string, 4> captures;
-    for (size_t i = 0; i < captures.size(); ++i) {
-      captures[i] = match[i + 1].str();
-      core::Trim(captures[i]);
-    }
+  const std::vector<std::string> captures = WholeCaptures(lines[19], patterns.partC, 4);
+  if (!captures.empty()) {
     FillPieces(captures[0], " ", kPartCPieces, result, kPartCX);
     for (size_t i = 0; i < 3; ++i) result.values[kPartCRest + i] = captures[i + 1];
   }
 
   // Line 21: five values separated by tabs.
-  std::smatch outputMatch;
-  if (std::regex_match(lines[20], outputMatch, patterns.output)) {
-    std::string capture = outputMatch[1].str();
-    core::Trim(capture);
-    FillPieces(capture, "\t", kOutputPieces, result, kOutputX);
-  }
+  const std::vector<std::string> values = WholeCaptures(lines[20], patterns.output, 1);
+  if (!values.empty()) FillPieces(values[0], "\t", kOutputPieces, result, kOutputX);
   return result;
 }
 

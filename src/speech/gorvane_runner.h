@@ -37,7 +37,8 @@ std::vector<std::string> GorvaneOutputLines(const std::string& output);
 // The result read from the evaluator's output (only its first kGorvaneOutputBytes bytes): empty
 // unless it has exactly 23 lines; then lines 2, 4, ..., 18, 20 and 21, each with one final CR
 // removed, are matched whole against their patterns, and each pattern that matches fills its
-// keys with its captures, trimmed. Never fails: what does not match stays empty.
+// keys with its captures, trimmed. Never fails: what does not match stays empty, as does a line
+// whose match would go beyond core::BoundedRegex's limits.
 GorvaneResult ParseGorvaneOutput(const std::string& output);
 
 class GorvaneRunner {

@@ -237,6 +237,25 @@ TEST(GorvaneOutputTest, CapturesKeepDoubleByteCharacters) {
   EXPECT_EQ(*result.find("pa_err"), "\x87\x5C");
 }
 
+// A Part C line built to make a backtracking matcher try its four groups at every place:
+// 4,019 bytes of output whose line 20 repeats the line's separators and does not end in "。".
+// It cannot match, so nothing is filled; the reading ends promptly.
+TEST(GorvaneOutputTest, ALineOfRepeatedSeparatorsIsReadPromptly) {
+  // ")=", "；综合得分：", "。总分："
+  const std::string separators =
+      ")=\xA3\xBB\xD7\xDB\xBA\xCF\xB5\xC3\xB7\xD6\xA3\xBA\xA1\xA3\xD7\xDC\xB7\xD6\xA3\xBA";
+  std::vector<std::string> lines(23, "x");
+  std::string& partC = lines[19];
+  partC = "result:  Part C 10\xB8\xF6\xD0\xC5\xCF\xA2\xB5\xE3\xB5\xC3\xB7\xD6\xA3\xBA(";
+  const size_t lineBytes = 4019 - (Joined(lines, "\n").size() - partC.size());
+  while (partC.size() + separators.size() <= lineBytes) partC += separators;
+  partC.resize(lineBytes, '1');
+  const std::string output = Joined(lines, "\n");
+  ASSERT_EQ(output.size(), 4019u);
+
+  EXPECT_EQ(Filled(ParseGorvaneOutput(output)), (std::map<std::string, std::string>()));
+}
+
 // --- Jobs run against the stand-in.
 
 // A recording of frames frames at rate in channels channels; channel c of frame k holds

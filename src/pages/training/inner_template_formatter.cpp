@@ -2,10 +2,10 @@
 
 #include <exception>
 #include <optional>
-#include <regex>
 #include <utility>
 #include <vector>
 
+#include "core/bounded_regex.h"
 #include "core/package_readers.h"
 #include "core/text.h"
 #include "core/unit_packages.h"
@@ -34,18 +34,16 @@ int WordCount(const std::string& text) {
   return static_cast<int>(words.size());
 }
 
-// Searches pattern in text (first match anywhere, default flags) into match, which refers to
-// text. False when the search cannot run: a pattern or text over kMaxPatternBytes, a pattern that
-// does not compile, or a search the regular expression engine gives up.
-bool SearchPattern(const std::string& pattern, const std::string& text, std::smatch* match) {
+using Groups = std::vector<core::BoundedRegex::Group>;
+
+// The groups of the first match of pattern anywhere in text (the whole match first; none when
+// nothing matches). False when the search cannot run: a pattern or text over kMaxPatternBytes,
+// a pattern that does not compile, or a search that goes beyond the matcher's limits (a package
+// may carry a pattern built to backtrack without end).
+bool SearchPattern(const std::string& pattern, const std::string& text, Groups* groups) {
   if (pattern.size() > kMaxPatternBytes || text.size() > kMaxPatternBytes) return false;
-  try {
-    const std::regex expression(pattern, std::regex::ECMAScript);
-    std::regex_search(text, *match, expression);
-    return true;
-  } catch (const std::regex_error&) {
-    return false;
-  }
+  const core::BoundedRegex expression(pattern);
+  return expression.search(text, groups) != core::BoundedRegex::Outcome::kFailed;
 }
 
 std::string WordSpan(int count, const std::string& word) {
@@ -154,7 +152,7 @@ std::string FormatInnerTplHtml(const std::string& content, const std::string& co
   std::string expected = itemText;
   size_t dataGroups = 0;
   if (!dataPattern.empty()) {
-    std::smatch match;
+    Groups match;
     if (!SearchPattern(dataPattern, itemText, &match)) return std::string();
     dataGroups = match.size();
     if (match.size() > 1) {
@@ -164,23 +162,23 @@ std::string FormatInnerTplHtml(const std::string& content, const std::string& co
         // Rebuilding assumes groups in order, one after the other; any other shape would cut
         // the item text at positions that do not follow each other.
         if (!match[g].matched) return std::string();
-        const auto start = static_cast<size_t>(match.position(g));
+        const size_t start = match[g].position;
         if (start < from) return std::string();
         expected += core::ToUpperAscii(itemText.substr(from, start - from));
         expected += kPlaceholder;
-        phrases.wordCounts.push_back(WordCount(match.str(g)));
-        from = start + static_cast<size_t>(match.length(g));
+        phrases.wordCounts.push_back(WordCount(core::BoundedRegex::groupText(itemText, match[g])));
+        from = start + match[g].length;
       }
       expected += core::ToUpperAscii(itemText.substr(from));
     }
   }
   size_t contentGroups = 0;
   if (!contentPattern.empty()) {
-    std::smatch match;
+    Groups match;
     if (!SearchPattern(contentPattern, content, &match)) return std::string();
     contentGroups = match.size();
     for (size_t g = 1; g < match.size(); ++g) {
-      phrases.texts.push_back(core::ToUpperAscii(match.str(g)));
+      phrases.texts.push_back(core::ToUpperAscii(core::BoundedRegex::groupText(content, match[g])));
     }
   }
   if (contentGroups != dataGroups) return std::string();

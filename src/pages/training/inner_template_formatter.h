@@ -27,14 +27,14 @@ namespace pages {
 //
 // "" when the clause cannot be aligned: empty content or item text; a word not found in what is
 // left of the content; different group counts (a pattern that is empty or does not match counts
-// none); a pattern that does not compile; a pattern, or a text searched with one, over
+// none); a pattern that does not compile; a search that goes beyond the limits of
+// core::BoundedRegex, which matches the patterns; a pattern, or a text searched with one, over
 // kMaxPatternBytes; data groups that nest, overlap or do not take part in the match. Throws
 // nothing of its own.
 std::string FormatInnerTplHtml(const std::string& content, const std::string& contentPattern,
                                const std::string& itemText, const std::string& dataPattern);
 
-// Patterns and the texts they are searched in are held to this size, which keeps the regular
-// expression engine's recursion far from the end of a thread's stack.
+// Patterns and the texts they are searched in are held to this size.
 inline constexpr size_t kMaxPatternBytes = 4096;
 
 // The formatted clause itemId of the reading unit programFolder/unit_zip_dl/1/<unitId>; "" unless

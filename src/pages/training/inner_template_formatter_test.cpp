@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <string>
 #include <vector>
 
 #include "core/text.h"
+#include "platform/cef_thread.h"
 #include "speech/engine/eval_engine.h"
 #include "tests/support/reading_package_fixture.h"
+#include "tests/support/scoped_engine.h"
 #include "tests/support/temp_dir.h"
 
 namespace pages {
@@ -71,6 +74,30 @@ TEST(FormatInnerTplHtmlTest, AlignsTheDisplayedWordsWithTheItemText) {
       {"a data pattern that matches while the content pattern does not", "I don't know.", "(never)",
        "I DO NOT KNOW", "(DO NOT)", ""},
       {"different group counts", "I don't know.", "(I) (don't)", "I DO NOT KNOW", "(DO NOT)", ""},
+  };
+  for (const FormatCase& c : cases) {
+    EXPECT_EQ(FormatInnerTplHtml(c.content, c.contentPattern, c.itemText, c.dataPattern), c.html)
+        << c.name;
+  }
+}
+
+// Patterns with classes, alternatives, optional and non-capturing parts give the markup they
+// gave when std::regex matched them.
+TEST(FormatInnerTplHtmlTest, PatternsOfEveryKindAlignAsBefore) {
+  const std::vector<FormatCase> cases = {
+      {"a class and a repetition", "I can't swim.", "(\\w+'t)", "I CAN NOT SWIM", "(CAN NOT)",
+       FormattedWord(1, "I") + " " + FormattedWord(2, "can't") + " " + FormattedWord(1, "swim") +
+           "."},
+      {"alternatives", "I won't go", "(can't|won't)", "I WILL NOT GO", "(CAN NOT|WILL NOT)",
+       FormattedWord(1, "I") + " " + FormattedWord(2, "won't") + " " + FormattedWord(1, "go")},
+      {"digits and two groups", "He's 12 now", "(He's) ([0-9]+)", "HE IS TWELVE NOW",
+       "(HE IS) (\\S+)",
+       FormattedWord(2, "He's") + " " + FormattedWord(1, "12") + " " + FormattedWord(1, "now")},
+      {"a non-capturing, optional part and a lazy group", "We gonna win", "(?:so )?(gonna)",
+       "WE GOING TO WIN", "(?:WE )(G.+?O) WIN",
+       FormattedWord(1, "We") + " " + FormattedWord(2, "gonna") + " " + FormattedWord(1, "win")},
+      {"anchors", "Gonna win", "^(Gonna)", "GOING TO WIN", "^(GOING TO) WIN$",
+       FormattedWord(2, "Gonna") + " " + FormattedWord(1, "win")},
   };
   for (const FormatCase& c : cases) {
     EXPECT_EQ(FormatInnerTplHtml(c.content, c.contentPattern, c.itemText, c.dataPattern), c.html)
@@ -230,6 +257,26 @@ TEST_F(InnerTemplateEntriesTest, RenderersOfTheProgramAreTheFourEntries) {
   EXPECT_EQ(renderers.renderInnerTplFmtHtmlL2(dir_.path(), 12, 0, 1), kDontKnow);
   EXPECT_EQ(renderers.renderActivityInnerTplFmtHtml(tpl, dir_.path(), "A01"), kThreeItemList);
   EXPECT_EQ(renderers.renderActivityInnerTplFmtHtmlL2(dir_.path(), "A01", 0), kDontKnow);
+}
+
+// Clause patterns that make a backtracking matcher recurse once per character (4,000 of them)
+// or try exponentially many ways (40): each clause shows its plain content, and the list is
+// rendered on the IO thread, whose stack is the one pages are rendered on.
+TEST_F(InnerTemplateEntriesTest, RunawayClausePatternsShowThePlainContentOnTheIoThread) {
+  const std::string deep(4000, 'a');
+  const std::string exponential = std::string(40, 'a') + "!";
+  writePackage("unit_zip_dl/1/12",
+               {{0, deep, "N", "<tpl_cnt>((((((((a|b))))))))*</tpl_cnt><tpl_dat>(X)</tpl_dat>"},
+                {1, exponential, "N", "<tpl_cnt>(a|aa)*c</tpl_cnt><tpl_dat>(X)</tpl_dat>"},
+                {2, "whole", "N", ""}},
+               {"X", "X", "X"});
+  const std::string tpl = writeTemplate();
+
+  testsupport::ScopedEngine engine;
+  std::promise<std::string> rendered;
+  ASSERT_TRUE(PostTask(
+      TID_IO, [&] { rendered.set_value(RenderInnerTplFmtHtml(tpl, dir_.path(), 12, 1)); }));
+  EXPECT_EQ(rendered.get_future().get(), "<ul>[0|" + deep + "|]\n[1|" + exponential + "|]\n</ul>");
 }
 
 }  // namespace

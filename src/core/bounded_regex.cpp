@@ -1,0 +1,517 @@
+#include "core/bounded_regex.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace core {
+
+namespace {
+
+// Steps of the matcher: an ordinary pattern over 4 KB of text takes some thousands; a pattern
+// that backtracks without end reaches the limit in a few tens of milliseconds.
+constexpr uint32_t kMatchLimit = 1000000;
+// Nested backtracking points; a group repeated once per character of 4 KB of text takes a few
+// per character.
+constexpr uint32_t kDepthLimit = 100000;
+// The matcher's frames live on the heap, never on the thread's stack; this bounds them (KiB).
+constexpr uint32_t kHeapLimitKiB = 64 * 1024;
+
+// "$" only at the end of the text, as in ECMAScript.
+constexpr uint32_t kCompileOptions = PCRE2_DOLLAR_ENDONLY;
+
+bool IsAsciiAlnum(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  return (c | 0x20) - 'a' + 10;
+}
+
+// c as PCRE2 reads that one byte in a class or outside: letters and digits as they are,
+// anything else as \xhh.
+void AppendByte(std::string& out, unsigned char c) {
+  if (IsAsciiAlnum(c)) {
+    out += static_cast<char>(c);
+    return;
+  }
+  static const char kHex[] = "0123456789abcdef";
+  out += "\\x";
+  out += kHex[c >> 4];
+  out += kHex[c & 0xF];
+}
+
+// One escape ("\" and what follows), read as the ECMAScript grammar of std::regex reads it.
+struct Escape {
+  enum Kind { kByte, kClass, kWordBoundary, kBackReference, kBad } kind = kBad;
+  unsigned char byte = 0;  // kByte
+  char letter = 0;         // kClass: d D s S w W; kWordBoundary: b B
+  size_t group = 0;        // kBackReference
+};
+
+// Reads the escape whose "\" is at pattern[*at - 1]; *at moves past it.
+Escape ReadEscape(const std::string& pattern, size_t* at, bool inClass) {
+  Escape escape;
+  size_t& i = *at;
+  if (i >= pattern.size()) return escape;
+  const char c = pattern[i++];
+  escape.kind = Escape::kByte;
+  // The control escapes ("\b" is one only inside a class, below).
+  static const char kControls[][2] = {{'0', '\0'}, {'f', '\f'}, {'n', '\n'},
+                                      {'r', '\r'}, {'t', '\t'}, {'v', '\v'}};
+  for (const auto& control : kControls) {
+    if (c == control[0]) {
+      escape.byte = static_cast<unsigned char>(control[1]);
+      return escape;
+    }
+  }
+  if (c == 'b' && inClass) {
+    escape.byte = '\b';
+  } else if (c == 'b' || c == 'B') {
+    escape.kind = inClass ? Escape::kBad : Escape::kWordBoundary;
+    escape.letter = c;
+  } else if (c == 'd' || c == 'D' || c == 's' || c == 'S' || c == 'w' || c == 'W') {
+    escape.kind = Escape::kClass;
+    escape.letter = c;
+  } else if (c == 'c') {
+    // "\c" takes the next byte as it is.
+    if (i >= pattern.size()) return Escape();
+    escape.byte = static_cast<unsigned char>(pattern[i++]);
+  } else if (c == 'x' || c == 'u') {
+    // Two or four hexadecimal digits; a character beyond a byte keeps its low byte.
+    const size_t digits = c == 'x' ? 2 : 4;
+    unsigned value = 0;
+    for (size_t k = 0; k < digits; ++k) {
+      if (i >= pattern.size() || !IsHexDigit(pattern[i])) return Escape();
+      value = value * 16 + static_cast<unsigned>(HexValue(pattern[i++]));
+    }
+    escape.byte = static_cast<unsigned char>(value & 0xFF);
+  } else if (c >= '1' && c <= '9') {
+    if (inClass) return Escape();
+    escape.kind = Escape::kBackReference;
+    escape.group = static_cast<size_t>(c - '0');
+    while (i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9') {
+      escape.group = escape.group * 10 + static_cast<size_t>(pattern[i++] - '0');
+      if (escape.group > pattern.size()) return Escape();  // more than any pattern has
+    }
+  } else {
+    escape.byte = static_cast<unsigned char>(c);  // any other escaped byte stands for itself
+  }
+  return escape;
+}
+
+// The ECMAScript pattern rewritten for PCRE2 with the same meaning, or false when std::regex
+// would refuse it (or it uses what PCRE2 cannot express alike: collating elements). Every
+// literal byte is written out as \xhh, so nothing of PCRE2's own syntax can come through.
+class Translator {
+ public:
+  explicit Translator(const std::string& pattern) : pattern_(pattern) {}
+
+  bool run(std::string* out) {
+    while (i_ < pattern_.size()) {
+      if (!step()) return false;
+    }
+    if (!open_.empty()) return false;
+    *out = std::move(out_);
+    return true;
+  }
+
+ private:
+  struct OpenGroup {
+    size_t outAt;   // where the group begins in out_
+    size_t number;  // capture group number; 0 when it captures nothing
+    bool lookahead;
+  };
+
+  // The last thing written was an atom that begins at atomAt_ and may be repeated.
+  void atom(size_t at) {
+    atomAt_ = at;
+    canRepeat_ = true;
+    repeated_ = false;
+  }
+  void assertion() { canRepeat_ = false; }
+
+  bool step() {
+    const size_t at = out_.size();
+    const char c = pattern_[i_++];
+    switch (c) {
+      case '\\': {
+        const Escape escape = ReadEscape(pattern_, &i_, false);
+        switch (escape.kind) {
+          case Escape::kByte:
+            AppendByte(out_, escape.byte);
+            atom(at);
+            return true;
+          case Escape::kClass:
+            out_ += '\\';
+            out_ += escape.letter;
+            atom(at);
+            return true;
+          case Escape::kWordBoundary:
+            out_ += '\\';
+            out_ += escape.letter;
+            assertion();
+            return true;
+          case Escape::kBackReference:
+            // Only to a group that has been closed before it.
+            if (escape.group == 0 || escape.group > groups_) return false;
+            for (const OpenGroup& group : open_) {
+              if (group.number == escape.group) return false;
+            }
+            out_ += "\\g{" + std::to_string(escape.group) + "}";
+            atom(at);
+            return true;
+          case Escape::kBad:
+            return false;
+        }
+        return false;
+      }
+      case '.':
+        out_ += "[^\\n\\r]";
+        atom(at);
+        return true;
+      case '^':
+      case '$':
+        out_ += c;
+        assertion();
+        return true;
+      case '|':
+        out_ += c;
+        assertion();
+        return true;
+      case '(': {
+        OpenGroup group{at, 0, false};
+        if (i_ < pattern_.size() && pattern_[i_] == '?') {
+          const char kind = i_ + 1 < pattern_.size() ? pattern_[i_ + 1] : '\0';
+          if (kind != ':' && kind != '=' && kind != '!') return false;
+          group.lookahead = kind != ':';
+          out_ += "(?";
+          out_ += kind;
+          i_ += 2;
+        } else {
+          group.number = ++groups_;
+          out_ += '(';
+        }
+        open_.push_back(group);
+        assertion();
+        return true;
+      }
+      case ')': {
+        if (open_.empty()) return false;
+        const OpenGroup group = open_.back();
+        open_.pop_back();
+        out_ += ')';
+        if (group.lookahead) {
+          assertion();
+        } else {
+          atom(group.outAt);
+        }
+        return true;
+      }
+      case '[':
+        if (!bracket()) return false;
+        atom(at);
+        return true;
+      case '*':
+      case '+':
+      case '?':
+        return repeat(std::string(1, c));
+      case '{': {
+        // "{n}", "{n,}" or "{n,m}" with n <= m; any other brace is refused.
+        size_t j = i_;
+        const auto number = [&](size_t* value) {
+          const size_t from = j;
+          *value = 0;
+          while (j < pattern_.size() && pattern_[j] >= '0' && pattern_[j] <= '9') {
+            *value = *value * 10 + static_cast<size_t>(pattern_[j++] - '0');
+            if (*value > 65535) return false;
+          }
+          return j > from;
+        };
+        size_t low = 0;
+        size_t high = 0;
+        if (!number(&low)) return false;
+        std::string counts = "{" + std::to_string(low);
+        if (j < pattern_.size() && pattern_[j] == ',') {
+          ++j;
+          counts += ",";
+          if (j < pattern_.size() && pattern_[j] != '}') {
+            if (!number(&high) || high < low) return false;
+            counts += std::to_string(high);
+          }
+        }
+        if (j >= pattern_.size() || pattern_[j] != '}') return false;
+        i_ = j + 1;
+        return repeat(counts + "}");
+      }
+      default:
+        AppendByte(out_, static_cast<unsigned char>(c));
+        atom(at);
+        return true;
+    }
+  }
+
+  // Repeats the atom before; a quantifier after a quantifier repeats the repeated atom again,
+  // which PCRE2 would read as possessive or refuse, so the first is grouped.
+  bool repeat(const std::string& quantifier) {
+    if (!canRepeat_) return false;
+    if (repeated_) {
+      out_.insert(atomAt_, "(?:");
+      out_ += ')';
+    }
+    out_ += quantifier;
+    if (i_ < pattern_.size() && pattern_[i_] == '?') {
+      out_ += '?';
+      ++i_;
+    }
+    repeated_ = true;
+    return true;
+  }
+
+  // The bracket expression whose "[" was just read, written out as a class of single bytes,
+  // ranges and class escapes.
+  bool bracket() {
+    std::string items;
+    bool negated = false;
+    if (i_ < pattern_.size() && pattern_[i_] == '^') {
+      negated = true;
+      ++i_;
+    }
+    // A byte read but not yet written: it may begin a range.
+    bool pending = false;
+    unsigned char last = 0;
+    bool lastWasClass = false;
+    bool first = true;
+    const auto flush = [&] {
+      if (pending) AppendByte(items, last);
+      pending = false;
+    };
+    const auto setByte = [&](unsigned char b) {
+      flush();
+      pending = true;
+      last = b;
+      lastWasClass = false;
+    };
+    for (;;) {
+      if (i_ >= pattern_.size()) return false;
+      const char c = pattern_[i_++];
+      if (c == ']') break;
+      if (c == '-' && !first) {
+        if (i_ >= pattern_.size()) return false;
+        if (pattern_[i_] == ']') {  // "-]": a plain "-"
+          ++i_;
+          flush();
+          AppendByte(items, '-');
+          break;
+        }
+        if (lastWasClass) return false;
+        if (pending) {
+          unsigned char high = 0;
+          if (pattern_[i_] == '-') {
+            ++i_;
+            high = '-';
+          } else if (!readClassByte(&high)) {
+            return false;
+          }
+          if (!appendRange(items, last, high)) return false;
+          pending = false;
+          continue;
+        }
+        setByte('-');
+        continue;
+      }
+      first = false;
+      if (c == '-') {
+        setByte('-');
+        continue;
+      }
+      if (c == '[' && i_ < pattern_.size() &&
+          (pattern_[i_] == ':' || pattern_[i_] == '.' || pattern_[i_] == '=')) {
+        if (pattern_[i_] != ':') return false;  // collating elements and equivalence classes
+        const size_t end = pattern_.find(":]", i_ + 1);
+        if (end == std::string::npos) return false;
+        const std::string name = pattern_.substr(i_ + 1, end - i_ - 1);
+        i_ = end + 2;
+        flush();
+        if (!appendClassName(items, name)) return false;
+        lastWasClass = true;
+        continue;
+      }
+      if (c == '\\') {
+        const Escape escape = ReadEscape(pattern_, &i_, true);
+        if (escape.kind == Escape::kClass) {
+          flush();
+          items += '\\';
+          items += escape.letter;
+          lastWasClass = true;
+          continue;
+        }
+        if (escape.kind != Escape::kByte) return false;
+        setByte(escape.byte);
+        continue;
+      }
+      setByte(static_cast<unsigned char>(c));
+    }
+    flush();
+    if (items.empty()) {
+      // "[]" matches nothing and "[^]" any byte; spelled out, as PCRE2 reads "[]*" as a failure.
+      out_ += negated ? "[\\x00-\\xff]" : "[^\\x00-\\xff]";
+      return true;
+    }
+    out_ += negated ? "[^" : "[";
+    out_ += items;
+    out_ += ']';
+    return true;
+  }
+
+  // One byte of a class that ends a range: a plain byte or a byte escape.
+  bool readClassByte(unsigned char* byte) {
+    const char c = pattern_[i_++];
+    if (c == ']') return false;
+    if (c == '[' && i_ < pattern_.size() &&
+        (pattern_[i_] == ':' || pattern_[i_] == '.' || pattern_[i_] == '=')) {
+      return false;
+    }
+    if (c != '\\') {
+      *byte = static_cast<unsigned char>(c);
+      return true;
+    }
+    const Escape escape = ReadEscape(pattern_, &i_, true);
+    if (escape.kind != Escape::kByte) return false;
+    *byte = escape.byte;
+    return true;
+  }
+
+  // std::regex compares the ends of a range as signed chars: a range from a byte of 0x80 or
+  // more to one below wraps round through 0xFF and 0, the other way it is refused.
+  static bool appendRange(std::string& items, unsigned char low, unsigned char high) {
+    const auto signedLow = static_cast<signed char>(low);
+    const auto signedHigh = static_cast<signed char>(high);
+    if (signedLow > signedHigh) return false;
+    if (low >= 0x80 && high < 0x80) {
+      AppendByte(items, low);
+      items += "-\\xff\\x00-";
+      AppendByte(items, high);
+      return true;
+    }
+    AppendByte(items, low);
+    items += '-';
+    AppendByte(items, high);
+    return true;
+  }
+
+  static bool appendClassName(std::string& items, const std::string& name) {
+    static const char* const kNames[] = {"alnum", "alpha", "blank", "cntrl", "digit", "graph",
+                                         "lower", "print", "punct", "space", "upper", "xdigit"};
+    for (const char* known : kNames) {
+      if (name == known) {
+        items += "[:" + name + ":]";
+        return true;
+      }
+    }
+    if (name == "d" || name == "s" || name == "w") {
+      items += "\\" + name;
+      return true;
+    }
+    return false;
+  }
+
+  const std::string& pattern_;
+  size_t i_ = 0;
+  std::string out_;
+  std::vector<OpenGroup> open_;
+  size_t groups_ = 0;       // capture groups opened so far
+  size_t atomAt_ = 0;       // where the last atom begins in out_
+  bool canRepeat_ = false;  // the last thing written was an atom
+  bool repeated_ = false;   // ... and a quantifier already follows it
+};
+
+}  // namespace
+
+struct BoundedRegex::Code {
+  pcre2_code* code = nullptr;
+  pcre2_match_context* context = nullptr;
+};
+
+void BoundedRegex::CodeFree::operator()(Code* code) const {
+  pcre2_match_context_free(code->context);
+  pcre2_code_free(code->code);
+  delete code;
+}
+
+BoundedRegex::BoundedRegex(const std::string& pattern) {
+  std::string translated;
+  if (!Translator(pattern).run(&translated)) return;
+  int error = 0;
+  PCRE2_SIZE errorOffset = 0;
+  pcre2_code* code =
+      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated.data()), translated.size(),
+                    kCompileOptions, &error, &errorOffset, nullptr);
+  if (code == nullptr) return;
+  pcre2_match_context* context = pcre2_match_context_create(nullptr);
+  if (context == nullptr) {
+    pcre2_code_free(code);
+    return;
+  }
+  pcre2_set_match_limit(context, kMatchLimit);
+  pcre2_set_depth_limit(context, kDepthLimit);
+  pcre2_set_heap_limit(context, kHeapLimitKiB);
+  code_.reset(new Code{code, context});
+}
+
+BoundedRegex::~BoundedRegex() = default;
+
+BoundedRegex::Outcome BoundedRegex::search(const std::string& text,
+                                           std::vector<Group>* groups) const {
+  return run(text, false, groups);
+}
+
+BoundedRegex::Outcome BoundedRegex::matchWhole(const std::string& text,
+                                               std::vector<Group>* groups) const {
+  return run(text, true, groups);
+}
+
+std::string BoundedRegex::groupText(const std::string& text, const Group& group) {
+  if (!group.matched || group.position > text.size()) return std::string();
+  return text.substr(group.position, group.length);
+}
+
+BoundedRegex::Outcome BoundedRegex::run(const std::string& text, bool whole,
+                                        std::vector<Group>* groups) const {
+  groups->clear();
+  if (!code_) return Outcome::kFailed;
+  std::unique_ptr<pcre2_match_data, void (*)(pcre2_match_data*)> data(
+      pcre2_match_data_create_from_pattern(code_->code, nullptr), &pcre2_match_data_free);
+  if (!data) return Outcome::kFailed;
+  const uint32_t options = whole ? PCRE2_ANCHORED | PCRE2_ENDANCHORED : 0;
+  const int rc = pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0,
+                             options, data.get(), code_->context);
+  if (rc == PCRE2_ERROR_NOMATCH) return Outcome::kNotMatched;
+  if (rc < 0) return Outcome::kFailed;
+
+  // Every group of the pattern, matched or not, as std::smatch counts them; the match data
+  // holds them all, whatever rc says about the last one set.
+  uint32_t captures = 0;
+  pcre2_pattern_info(code_->code, PCRE2_INFO_CAPTURECOUNT, &captures);
+  const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(data.get());
+  const uint32_t pairs = pcre2_get_ovector_count(data.get());
+  groups->resize(static_cast<size_t>(captures) + 1);
+  for (uint32_t g = 0; g <= captures && g < pairs; ++g) {
+    const PCRE2_SIZE start = vector[2 * g];
+    const PCRE2_SIZE end = vector[2 * g + 1];
+    if (start == PCRE2_UNSET || end < start) continue;
+    (*groups)[g] = Group{true, start, end - start};
+  }
+  return Outcome::kMatched;
+}
+
+}  // namespace core
