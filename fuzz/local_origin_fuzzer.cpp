@@ -5,8 +5,9 @@
 // Input: the address after "http://brevalle.local/" (UTF-8), optionally followed by a line
 // break and the "Range" header's value. The program folder holds a few files; beside it lie a
 // folder whose name extends the program folder's and a file, which a mapped path must never
-// reach. Checks: a mapped file lies inside the program folder, and an answer's body is the file's
-// bytes its headers announce.
+// reach. Checks: a mapped file lies inside the program folder, it counts as one of the web
+// application's folder exactly when it lies there, and an answer's body is the file's bytes its
+// headers announce.
 
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +36,9 @@ const std::map<std::string, std::string>& ProgramFiles() {
       {"webteacher/empty.js", ""},
       {"unit_zip_dl/1/one.mp3", std::string(70000, 'm')},
       {"x\\y.txt", "backslash"},
+      {"webteacher/sub/page.tpl", "<html>page</html>"},
+      {"unit_zip_dl/1/page.tpl", "<html>package</html>"},
+      {"webteacher\\page.tpl", "<html>beside</html>"},
   };
   return files;
 }
@@ -97,6 +101,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       canonical.lexically_relative(folders.canonicalProgram).native().compare(0, 2, "..") == 0 ||
       canonical.lexically_relative(folders.canonicalProgram).empty()) {
     fuzz::Fail("mapped outside the program folder: " + file);
+  }
+  // Pages render only from the web application's folder, which the mapped file lies in when
+  // its real path does.
+  const std::string relative = canonical.lexically_relative(folders.canonicalProgram).string();
+  if (shell::InWebApplicationFolder(folders.program, file) !=
+      (relative.compare(0, 11, "webteacher/") == 0)) {
+    fuzz::Fail("web application folder misjudged: " + file);
   }
   const bool regular = fs::is_regular_file(canonical, ec);
   std::string bytes;

@@ -395,6 +395,29 @@ TEST_F(RenderPageTest, ATemplateThatFailsRendersTheEmptyText) {
   EXPECT_EQ(render("load_error.tpl"), "<html></html>");
 }
 
+// The engine refuses blocks nested past its bound: such a page fails like any broken template
+// instead of running the rendering thread out of stack.
+TEST_F(RenderPageTest, APageNestedTooDeeplyRendersTheEmptyText) {
+  // Loops over the error code (set, so run once) and conditions on an unset name, in turn.
+  const auto nested = [](int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+      text += i % 2 == 0 ? "<TMPL_LOOP ERROR_CODE>" : "<TMPL_UNLESS x>";
+    text += "in";
+    for (int i = depth - 1; i >= 0; --i) text += i % 2 == 0 ? "</TMPL_LOOP>" : "</TMPL_UNLESS>";
+    return text;
+  };
+  const struct {
+    int depth;
+    std::string expected;
+  } cases[] = {{200, "in" + std::string(100, '\n')}, {201, ""}, {30000, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.depth);
+    writeTemplate("load_error.tpl", nested(c.depth));
+    EXPECT_EQ(render("load_error.tpl"), c.expected);
+  }
+}
+
 TEST_F(RenderPageTest, ProbesTellSetButEmptyFromUnset) {
   const std::string path =
       writeProbe("probe.tpl", {"SET", "EMPTY", "UNSET"}, {{"ROWS", {"A", "B"}}, {"NONE", {"A"}}});

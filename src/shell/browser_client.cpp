@@ -238,6 +238,9 @@ CefRefPtr<CefResourceHandler> BrowserClient::localFileAnswer(const CefURLParts& 
   if (file.empty()) return nullptr;
 
   if (ExtensionOfPath(file) == "tpl") {
+    // Pages read the user's data and include files by relative names: only the installed web
+    // application's templates are pages, never a file of the same name from a package.
+    if (!InWebApplicationFolder(engine_.getProgramFolder(), file)) return nullptr;
     CefRefPtr<CefStreamReader> page = renderTemplateStream(file, core::WideToAnsi(url.query));
     if (!page) return nullptr;
     return new CefStreamResourceHandler(u"text/html", page);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct MimeEntry {
   const char* extension;
   const char* mimeType;
 };
+
+// The installed web application's folder in the program folder.
+constexpr std::string_view kWebApplicationFolder = "webteacher";
 
 // Tested in this order.
 constexpr MimeEntry kMimeTable[] = {
@@ -176,6 +180,29 @@ std::string LocalFilePath(const std::string& programFolder, const std::u16string
     if (!core::PathExists(file)) return std::string();
   }
   return file;
+}
+
+bool InWebApplicationFolder(const std::string& programFolder, const std::string& file) {
+  if (programFolder.empty() || file.size() <= programFolder.size() ||
+      file.compare(0, programFolder.size(), programFolder) != 0 ||
+      file[programFolder.size()] != '/') {
+    return false;
+  }
+  // The names below the program folder as the file system reads them: "\" is part of a name
+  // here, so "webteacher\x.tpl" is a file of the program folder itself.
+  const std::string_view rest = std::string_view(file).substr(programFolder.size());
+  std::string_view first;
+  int names = 0;
+  size_t start = 0;
+  while (start < rest.size()) {
+    const size_t end = std::min(rest.find('/', start), rest.size());
+    const std::string_view name = rest.substr(start, end - start);
+    start = end + 1;
+    if (name.empty() || name == ".") continue;
+    if (name == "..") return false;
+    if (names++ == 0) first = name;
+  }
+  return names >= 2 && first == kWebApplicationFolder;
 }
 
 std::string ExtensionOfPath(const std::string& path) {

@@ -24,6 +24,12 @@ std::string ExtensionOfPath(const std::string& path);
 // neither form exists.
 std::string LocalFilePath(const std::string& programFolder, const std::u16string& urlPath);
 
+// True when file, a path that LocalFilePath answered for programFolder, lies inside the web
+// application's folder "webteacher" of programFolder (or a folder below it), the one place
+// whose ".tpl" files are pages. Only "/" separates names; "." segments and empty ones count
+// for nothing, and a ".." segment anywhere answers false.
+bool InWebApplicationFolder(const std::string& programFolder, const std::string& file);
+
 // The MIME type of the table for extension (exact, case-sensitive): "tpl", "html" and "htm"
 // are "text/html", "css", "js", "jpg", "png", "gif", "wav", "webm" and "swf" their types.
 // Empty for any other extension.

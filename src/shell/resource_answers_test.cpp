@@ -12,11 +12,14 @@
 #include <vector>
 
 #include "core/service_origins.h"
+#include "core/user_database.h"
+#include "pages/base/page_context.h"
 #include "pages/render_page.h"
 #include "platform/code_page.h"
 #include "platform/engine_test_controls.h"
 #include "shell/client_test_fixture.h"
 #include "tests/support/case_name.h"
+#include "tests/support/sql_trace.h"
 
 namespace shell {
 namespace {
@@ -179,6 +182,54 @@ TEST_F(ResourceTest, APathThatLeavesTheProgramFolderIsNotFound) {
   }
   EXPECT_EQ(load(local("webteacher/./index.html"))->body, "index");
   ExpectNotFound(load(local("webteacher")));  // a folder
+}
+
+// Only the web application's own templates are pages. A package may hold a file named like a
+// page (a package is outside input, and so is what else lands in the program folder): it is
+// not found, its page never runs, so no database is read and none of its includes either.
+TEST_F(ResourceTest, OnlyTemplatesOfTheWebApplicationFolderAreRendered) {
+  testsupport::SqlTrace trace;
+  struct PagesReadTheTestEngine {
+    explicit PagesReadTheTestEngine(core::RunningEngine& engine) {
+      pages::SetPageEngineForTesting(&engine);
+    }
+    ~PagesReadTheTestEngine() { pages::SetPageEngineForTesting(nullptr); }
+  } pagesReadTheTestEngine(engine_);
+  engine_.switchUser(7);
+  ASSERT_TRUE(engine_.openUserDatabase().isOpen());
+  folder_.write("private.txt", "private");
+  // The task list reads the user's database; the upload information reads nothing.
+  const std::string page = "<html>page<TMPL_INCLUDE \"../../../private.txt\"></html>";
+  for (const char* file :
+       {"webteacher/todayhomework_list.tpl", "webteacher/sub/upload_info.tpl",
+        "unit_zip_dl/1/5/todayhomework_list.tpl", "unit_zip_dl/1/5/upload_info.tpl",
+        "unit_zip_dl/1/5/webteacher/upload_info.tpl", "todayhomework_list.tpl",
+        "webteacher\\upload_info.tpl"}) {
+    folder_.write(
+        file, std::string(file).compare(0, 11, "webteacher/") == 0 ? "<html>page</html>" : page);
+  }
+
+  for (const char* path : {"webteacher/todayhomework_list.tpl", "webteacher/./sub/upload_info.tpl",
+                           "webteacher//sub/upload_info.tpl", "%77ebteacher/sub/upload_info.tpl"}) {
+    SCOPED_TRACE(path);
+    std::optional<ResourceResponse> answer = load(local(path));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(answer->body, "<html>page</html>");
+  }
+  EXPECT_FALSE(trace.statements().empty()) << "the trace sees what a page reads";
+
+  trace.clear();
+  for (const char* path :
+       {"unit_zip_dl/1/5/todayhomework_list.tpl", "unit_zip_dl/1/5/upload_info.tpl",
+        "unit_zip_dl/1/5/webteacher/upload_info.tpl", "todayhomework_list.tpl",
+        "./unit_zip_dl/1/5/upload_info.tpl", "/unit_zip_dl/1/5/upload_info.tpl",
+        "unit_zip_dl%2f1%2f5%2fupload_info.tpl", "webteacher/../unit_zip_dl/1/5/upload_info.tpl",
+        "webteacher/%2e%2e/unit_zip_dl/1/5/upload_info.tpl", "webteacher%5cupload_info.tpl"}) {
+    SCOPED_TRACE(path);
+    ExpectNotFound(load(local(path)));
+  }
+  EXPECT_EQ(trace.statements(), std::vector<std::string>{});
 }
 
 // Other schemes and ports of the pseudo-origin's host are not served from the program folder,

@@ -21,6 +21,10 @@ constexpr std::string_view kPrefix = "TMPL_";
 // Includes are expanded one level per pass; a file that includes itself would never stop.
 constexpr int kMaxIncludeDepth = 10;
 
+// Blocks render by recursion, one level per block: the bound keeps that recursion a small part
+// of any thread's stack, whatever a template holds.
+constexpr int kMaxBlockDepth = 200;
+
 struct TagKind {
   std::string_view tagName;
   std::string_view group;
@@ -293,7 +297,9 @@ std::vector<Tag> ScanTags(const std::string& text, const std::string& fileName) 
   return tags;
 }
 
-// Pairs the tags into blocks, in the order of their opening tags.
+// Pairs the tags into blocks, in the order of their opening tags. A block holding blocks nested
+// kMaxBlockDepth deep is refused as soon as its scan reaches that depth, so that pairing costs
+// at most that many steps per tag.
 std::vector<Block> BuildBlocks(const std::vector<Tag>& tags, const std::string& text,
                                const std::string& fileName) {
   std::vector<Block> blocks;
@@ -313,7 +319,11 @@ std::vector<Block> BuildBlocks(const std::vector<Tag>& tags, const std::string& 
       const Tag& other = tags[k];
       if (other.group == kVarGroup) continue;
       if (!other.name.empty()) {
-        ++depth;
+        if (++depth >= kMaxBlockDepth) {
+          Fail("Blocks nested too deeply", text, other.first, fileName,
+               "'" + other.name + "' is nested more than " + std::to_string(kMaxBlockDepth) +
+                   " blocks deep");
+        }
       } else if (other.closing && depth > 0) {
         --depth;
       } else if (other.nameless) {

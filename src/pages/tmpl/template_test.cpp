@@ -528,6 +528,45 @@ TEST_F(TemplateTest, LargeLoopRendersEveryRow) {
             expected);
 }
 
+// A template of `depth` blocks, each inside the one before, every opening tag on a line of its
+// own: IF, UNLESS and LOOP in turn, each true for `on` set and `off` unset, "in" innermost.
+// *expected is what it renders: every line break, then "in", then one LF per loop pass.
+std::string NestedBlocks(int depth, std::string* expected) {
+  static const char* const kOpen[] = {"<TMPL_IF on>", "<TMPL_UNLESS off>", "<TMPL_LOOP on>"};
+  static const char* const kClose[] = {"</TMPL_IF>", "</TMPL_UNLESS>", "</TMPL_LOOP>"};
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += std::string(kOpen[i % 3]) + "\n";
+  text += "in";
+  for (int i = depth - 1; i >= 0; --i) text += kClose[i % 3];
+  *expected = std::string(depth, '\n') + "in" + std::string(depth / 3, '\n');
+  return text;
+}
+
+// Blocks render by recursion, so the depth is bounded when the template is read: a template
+// past the bound fails as any broken template does, long before the stack would run out.
+TEST_F(TemplateTest, BlocksNestUpToTwoHundredLevels) {
+  const Fill on = [](tmpl::Template& t) { t.param("on") = 1; };
+  std::string expected;
+  EXPECT_EQ(render(NestedBlocks(200, &expected), on), expected);
+
+  for (int depth : {201, 30000}) {
+    SCOPED_TRACE(depth);
+    const std::string file = dir_.write("main.tpl", NestedBlocks(depth, &expected));
+    tmpl::Template page(file);
+    on(page);
+    try {
+      page.output();
+      ADD_FAILURE() << "no error";
+    } catch (const tmpl::syntax_ex& e) {
+      EXPECT_STREQ(e.what(), "Blocks nested too deeply");
+      // The 201st block, a LOOP, opens on line 201.
+      EXPECT_EQ(e.detail(), "'ON' is nested more than 200 blocks deep");
+      EXPECT_EQ(e.line(), 201);
+      EXPECT_EQ(e.fileName(), file);
+    }
+  }
+}
+
 // ---- Files and includes
 
 TEST_F(TemplateTest, IncludesAreRelativeToTheTemplateFolder) {
