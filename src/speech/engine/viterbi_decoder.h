@@ -76,6 +76,10 @@ class ViterbiDecoder {
   // -1 when no end node there has such a cell, nothing was decoded or the search failed (see
   // backTrace).
   int bestEndNode(int first) const;
+  // True once a cache block could not be written or a loop of models made the search give up
+  // (see backTrace), until the next prepare or reset: the recording has no alignment, whatever
+  // the scores of its last frame.
+  bool failed() const { return failed_; }
   // Frees the rows and per-frame lists and removes the cache folder; nothing decoded.
   void reset();
 
