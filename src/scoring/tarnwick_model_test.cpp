@@ -24,6 +24,7 @@
 #include "scoring/variant_engine.h"
 #include "speech/engine/binary_io.h"
 #include "speech/engine/eval_engine.h"
+#include "speech/engine/front_end.h"
 #include "speech/engine/tone_engine_fixture.h"
 #include "tests/support/job_gate.h"
 #include "tests/support/scoped_environment.h"
@@ -286,22 +287,33 @@ TEST_F(TarnwickExportTest, StartThatThrowsLeavesTheNextCallItsScore) {
   }
 }
 
-// The budget of 1 MiB holds a few dozen frames of this network, far fewer than the recording
-// has: the trellis spills to the cache folder.
+// The budget of 1 MiB holds about 200 frames of this network, and the answer spoken three times
+// has some 600: the trellis spills to the cache folder.
 TEST_F(TarnwickExportTest, TrellisThatCannotSpillFailsTheCallAndSpillingScoresAsBefore) {
   TmCall unbudgeted = call();
+  for (int i = 0; i < 2; ++i) {
+    unbudgeted.samples.insert(unbudgeted.samples.end(), spoken_.samples.begin(),
+                              spoken_.samples.end());
+  }
   ASSERT_TRUE(unbudgeted.run()) << unbudgeted.message;
   testsupport::ScopedEnvironment environment;
   environment.set(kMemoryBudgetVariable, "1");
+  int ring = 0;
+  SetEvaluationSeam({{}, [&ring] { ring = Engine().decoder->ringSize(); }});
 
   // A folder in which nothing can be made, whoever runs the test.
-  TmCall unwritable = call();
+  TmCall unwritable = unbudgeted;
+  std::strcpy(unwritable.message, "message as it was");
+  std::strcpy(unwritable.result, "result as it was");
   unwritable.cache = "/proc/self";
   EXPECT_FALSE(unwritable.run());
   EXPECT_TRUE(TmStartsWith(unwritable.message, kTmUnexpected)) << unwritable.message;
   EXPECT_STREQ(unwritable.result, "result as it was");
+  EXPECT_GT(ring, 0);
+  EXPECT_LT(ring * kFrameHop, static_cast<int>(spoken_.samples.size()));
 
-  TmCall spilled = call();
+  TmCall spilled = unbudgeted;
+  std::strcpy(spilled.result, "result as it was");
   ASSERT_TRUE(spilled.run()) << spilled.message;
   EXPECT_STREQ(spilled.result, unbudgeted.result);
   EXPECT_TRUE(std::filesystem::is_empty(cache_));
