@@ -388,9 +388,10 @@ class PartAbcLibraryTest : public testsupport::HandlerFixture {
   }
   ~PartAbcLibraryTest() override { engine_.destroyPools(); }
 
-  // Unit 5/31 with slot "S1.I1.R1" (PA, full mark 10) for the held-out recording, the model and
-  // the recording in the program folder, all but the cache folder "gorvane".
-  void writeHeldOutUnit() {
+  // Unit 5/31 with slot "S1.I1.R1" (PA, full mark 10) for a held-out recording, the model and
+  // that recording spoken `times` times in the program folder, all but the cache folder
+  // "gorvane".
+  void writeHeldOutUnit(int times) {
     const tarnwick_fixture::HeldOut spoken = tarnwick_fixture::ReadHeldOut(1);
     ASSERT_FALSE(spoken.samples.empty()) << "scripts/make-speech-model makes the held-out files";
     std::vector<std::string> sentences;
@@ -402,8 +403,11 @@ class PartAbcLibraryTest : public testsupport::HandlerFixture {
     std::filesystem::copy_file(tarnwick_fixture::ModelPath(), programFolder_.file("qvdhmms.dll"));
     programFolder_.write(unit + "list.xml",
                          AbcList("dict.txt", {{"S1.I1.R1", "PA", "10", {spoken.text}}}));
-    AbcWriteWav(programFolder_.file(std::string("temp/") + kAbcRecording + ".wav"),
-                spoken.samples, 1);
+    std::vector<int16_t> samples;
+    for (int i = 0; i < times; ++i) {
+      samples.insert(samples.end(), spoken.samples.begin(), spoken.samples.end());
+    }
+    AbcWriteWav(programFolder_.file(std::string("temp/") + kAbcRecording + ".wav"), samples, 1);
   }
 
   // The three texts (UTF-8) answering a request for slot "S1.I1.R1" of unit 5/31.
@@ -474,9 +478,11 @@ TEST_F(PartAbcLibraryTest, AHeldOutRecordingIsScored) {
 // A decoding that loses its trellis is a failure of the library, answered with its message, not
 // a score of 0; with a cache folder it can write to, the same recording is scored.
 TEST_F(PartAbcLibraryTest, ATrellisThatCannotSpillAnswersTheLibrarysFailure) {
-  writeHeldOutUnit();
+  // A budget of 1 MiB holds about 200 frames of this network; the answer spoken three times has
+  // some 600, and the rest spills.
+  writeHeldOutUnit(3);
   testsupport::ScopedEnvironment environment;
-  environment.set("TARNWICK_MEMORY_BUDGET_MIB", "1");  // a few dozen frames: the rest spills
+  environment.set("TARNWICK_MEMORY_BUDGET_MIB", "1");
   // A folder in which nothing can be made, whoever runs the test.
   std::filesystem::create_directory_symlink("/proc/self", programFolder_.file("gorvane"));
   const std::vector<std::string> failed = askForScore("JsExt.SpeechEvalPartAbc#unwritable");
