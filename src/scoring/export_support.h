@@ -1,7 +1,7 @@
 #pragma once
 // The steps of the export Tarnwick that stand apart from scoring: the path checks, the factor's
-// range, the decoder's memory limit and budget and the writing of answer texts. Any thread; those touching
-// the engine hold EngineMutex().
+// range, the decoder's memory limit and budget and the writing of answer texts. Any thread;
+// those touching the engine hold EngineMutex().
 
 #include <cstddef>
 #include <functional>

@@ -79,8 +79,8 @@ std::string Score(tarnwickType type, short* samples, int count, int templates, f
   return std::string();
 }
 
-// Runs once the engine is started and leaves it started; false with *failure set on a failure
-// (unexpected, a text of the engine, goes into unexpected).
+// Runs once the engine is started and leaves it started; false with *failure set on a failure.
+// The text of an unexpected failure is formatted into unexpected (kUnexpectedBytes).
 bool ScoreWithStartedEngine(tarnwickType type, short* samples, int count, float factor,
                             const std::vector<std::string>& templates, const std::string& dictPath,
                             std::string* text, const char** failure, char* unexpected) {
@@ -91,7 +91,8 @@ bool ScoreWithStartedEngine(tarnwickType type, short* samples, int count, float 
   }
   // A network whose trellis would outgrow the call's memory, even spilled, is refused before
   // anything is decoded.
-  if (!AddTemplates(type, templates) || !engine::FitDecoderToBudget(engine::ScoringNetworkNodes())) {
+  if (!AddTemplates(type, templates) ||
+      !engine::FitDecoderToBudget(engine::ScoringNetworkNodes())) {
     *failure = kBadTemplate;
     return false;
   }
