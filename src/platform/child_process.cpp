@@ -206,13 +206,25 @@ ChildProcess::Drain ChildProcess::drainOnce() {
 }
 
 bool ChildProcess::reapIfEnded() {
-  int status = 0;
-  pid_t r;
+  siginfo_t info{};
+  int ended;
   do {
-    r = ::waitpid(pid_, &status, WNOHANG);
-  } while (r < 0 && errno == EINTR);
-  if (r == 0) return false;
-  // r < 0: someone else reaped it (SIGCHLD ignored); its exit code is lost.
+    ended = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
+  } while (ended < 0 && errno == EINTR);
+  if (ended == 0 && info.si_pid == 0) return false;
+  int status = 0;
+  pid_t r = -1;
+  // ended < 0: someone else reaped it (SIGCHLD ignored); its exit code is lost, and its group id
+  // may already name another group.
+  if (ended == 0) {
+    // What the child started in its group (a server, a helper it did not wait for) would
+    // outlive it. Killed while the unreaped child still holds its pid and group id reserved,
+    // so the id cannot name a stranger's group yet.
+    ::kill(-pid_, SIGKILL);
+    do {
+      r = ::waitpid(pid_, &status, 0);
+    } while (r < 0 && errno == EINTR);
+  }
   reaped_ = true;
   exitCode_ = r == pid_ ? ExitCodeOf(status) : -1;
   return true;

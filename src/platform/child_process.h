@@ -39,7 +39,8 @@ class ChildProcess {
              Output output = Output::kDiscard, size_t maxCaptureBytes = 0);
 
   // Waits until the child ends or timeoutMs milliseconds pass (timeoutMs <= 0: no limit),
-  // draining captured output meanwhile. A child that already ended answers kExited again.
+  // draining captured output meanwhile. A child that already ended answers kExited again. When
+  // the child has ended, whatever is left of its process group is killed before it is reaped.
   WaitResult wait(int64_t timeoutMs);
 
   // Kills the child and everything in its process group, then reaps it. Nothing happens when
@@ -58,7 +59,8 @@ class ChildProcess {
   enum class Drain { kMore, kEmpty, kClosed };
   // One read of the capture pipe: bytes were read, none are waiting, or the pipe is done.
   Drain drainOnce();
-  // Reaps the child without blocking; true when it has ended.
+  // Reaps the child without blocking, killing what is left of its group first; true when it
+  // has ended.
   bool reapIfEnded();
   void closeDescriptors();
 

@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -96,6 +99,36 @@ TEST(ChildProcessTest, DestroyingARunningChildKillsAndReapsIt) {
     pid = child.pid();
   }
   EXPECT_TRUE(Gone(pid));
+}
+
+// True once pid has ended (gone, or a zombie waiting for its parent); waits for its end up to
+// the bound, which only a process that was never killed reaches.
+bool CpEndsWithin(pid_t pid, int boundMs) {
+  const long fd = ::syscall(SYS_pidfd_open, pid, 0);
+  if (fd < 0) return errno == ESRCH;
+  pollfd ended{static_cast<int>(fd), POLLIN, 0};
+  const int rc = ::poll(&ended, 1, boundMs);
+  ::close(static_cast<int>(fd));
+  return rc == 1;
+}
+
+TEST(ChildProcessTest, WhatAnEndedChildLeftInItsGroupIsKilled) {
+  for (Output mode : {Output::kDiscard, Output::kCapture}) {
+    testsupport::TempDir dir;
+    ChildProcess child;
+    // A background child in the same group outlives the shell, holding on to the output pipe.
+    ASSERT_TRUE(child.start({"/bin/sh", "-c", "sleep 600 & echo $! > left.pid; echo done"},
+                            dir.path(), mode, 100));
+    ASSERT_EQ(child.wait(0), WaitResult::kExited);
+    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_EQ(child.output(), mode == Output::kCapture ? "done\n" : "");
+    pid_t left = 0;
+    std::ifstream(dir.file("left.pid")) >> left;
+    ASSERT_GT(left, 0);
+    const bool ended = CpEndsWithin(left, 10000);
+    EXPECT_TRUE(ended);
+    if (!ended) ::kill(left, SIGKILL);
+  }
 }
 
 TEST(ChildProcessTest, WhatCannotStartFails) {

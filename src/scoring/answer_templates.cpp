@@ -244,10 +244,14 @@ const char* AddEvalTemplate(const std::string& text) {
   item.words = SplitWords(NormalizeTemplateText(text));
   for (const std::string& word : item.words) {
     bool spelled = false;
+    bool voiced = false;  // some pronunciation of the word has phones, so its path has a way
     for (size_t k = 0; k < entries.size() && k < texts.size(); ++k) {
       if (entries[k].headword != word) continue;
       spelled = true;
-      if (!entries[k].modelIndices.empty()) continue;
+      if (!entries[k].modelIndices.empty()) {
+        voiced = true;
+        continue;
+      }
       // Contexts stay within the word. An entry gets its models whole or not at all, so that a
       // failed template leaves no half-filled entry for the next one.
       const std::vector<std::string> phones = DecodePronunciation(texts[k].pronunciation);
@@ -260,9 +264,10 @@ const char* AddEvalTemplate(const std::string& text) {
         if (m < 0) return Fail(word + " " + inContext);
         models.push_back(m);
       }
+      voiced = voiced || !models.empty();
       entries[k].modelIndices = std::move(models);
     }
-    if (!spelled) return Fail(word);
+    if (!spelled || !voiced) return Fail(word);
   }
   item.wordCount = static_cast<int>(item.words.size());
   engine.items.push_back(std::move(item));

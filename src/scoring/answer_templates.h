@@ -50,8 +50,9 @@ int ModelIndexForTriphone(const std::string& name);
 // Appends one item for the template text: the caller's text, the words of its normalised text,
 // and the models of every dictionary entry of those words that has none yet (phones in context
 // within the word). Sets template mode. Answers null on success; otherwise the item is not added
-// and the answer names what was missing: the word that no entry spells, or the word and the
-// phone in context that no model has. The text stays valid until the next failure or release.
+// and the answer names what was missing: the word that no entry spells or whose entries all
+// decode to no phone, or the word and the phone in context that no model has. The text stays
+// valid until the next failure or release.
 const char* AddEvalTemplate(const std::string& text);
 
 }  // namespace SPEECH_ENGINE_NAMESPACE

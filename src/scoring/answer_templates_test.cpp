@@ -214,6 +214,34 @@ TEST_F(AnswerTemplatesTest, PhoneWithoutAModelNamesTheWordAndThePhone) {
   EXPECT_TRUE(Engine().pronunciations[0].modelIndices.empty());
 }
 
+TEST_F(AnswerTemplatesTest, WordWhosePronunciationsHaveNoPhoneFailsTheTemplate) {
+  useModel({"sil", "sp", "m+ay", "m-ay", "ay"});
+  // "0123'" and "@#%" hold no code of the notation; "my" also has a voiced entry in the last case.
+  struct Case {
+    const char* dictionary;
+    const char* failure;  // null: the template is added
+  };
+  const Case cases[] = {
+      {"my 0123'", "my"},
+      {"my @#% my 0123'", "my"},
+      {"my 0123' my mai", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dictionary);
+    Engine().items.clear();
+    ASSERT_GT(LoadPronDictionary(dictionary(c.dictionary)), 0);
+    const char* failure = AddEvalTemplate("My");
+    if (c.failure == nullptr) {
+      EXPECT_EQ(failure, nullptr) << failure;
+      EXPECT_EQ(Engine().items.size(), 1u);
+    } else {
+      ASSERT_NE(failure, nullptr);
+      EXPECT_STREQ(failure, c.failure);
+      EXPECT_TRUE(Engine().items.empty());
+    }
+  }
+}
+
 TEST_F(AnswerTemplatesTest, TemplateWithoutWordsIsAnItemWithoutWords) {
   useModel({"sil", "sp", "aa"});
   ASSERT_EQ(LoadPronDictionary(dictionary("a B:")), 1);

@@ -3,12 +3,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <utility>
 
+#include "scoring/variant_engine.h"
 #include "speech/engine/engine_state.h"
 
 namespace SPEECH_ENGINE_NAMESPACE {
@@ -20,6 +24,11 @@ constexpr float kHighestFactor = 1.5f;
 constexpr double kMegabyte = 1048576;
 constexpr double kRoomyMemoryMiB = 2000;  // from here on the decoder is not limited
 constexpr double kDecoderShare = 0.6;
+constexpr long kMostMemoryBudgetMiB = 1048576;  // 1 TiB: far beyond any machine it runs on
+// A step reads the previous frame's row and writes the current one; a ring of one row copies it.
+constexpr uint64_t kLeastRows = 2;
+constexpr uint64_t kRowBytesPerNode = kCellsPerNode * sizeof(TrellisCell);
+constexpr uint64_t kMegabyteBytes = 1048576;
 
 std::function<double()>& MemorySource() {
   static std::function<double()> source;  // guarded by EngineMutex()
@@ -48,7 +57,8 @@ int PathKind(const std::string& path) {
 }
 
 float NormalizeFactor(float factor) {
-  return factor < kLowestFactor || factor > kHighestFactor ? 1.0f : factor;
+  // Written so that NaN, for which every comparison is false, is out of range too.
+  return factor >= kLowestFactor && factor <= kHighestFactor ? factor : 1.0f;
 }
 
 double AvailableMemoryMiB() {
@@ -67,7 +77,42 @@ void LimitDecoderMemory() {
   if (decoder == nullptr) return;
   const double available = AvailableMemoryMiB();
   if (available < 0 || available >= kRoomyMemoryMiB) return;
-  decoder->setMemoryLimit(static_cast<int>(kDecoderShare * available));
+  const int limit = static_cast<int>(kDecoderShare * available);
+  decoder->setMemoryLimit(limit);
+  Variant().memoryLimitMiB = limit;
+}
+
+int MemoryBudgetMiB() {
+  const char* value = std::getenv(kMemoryBudgetVariable);
+  if (value == nullptr || *value < '0' || *value > '9') return kDefaultMemoryBudgetMiB;
+  char* end = nullptr;
+  errno = 0;
+  const long mib = std::strtol(value, &end, 10);
+  if (errno != 0 || *end != '\0' || mib < 1 || mib > kMostMemoryBudgetMiB) {
+    return kDefaultMemoryBudgetMiB;
+  }
+  return static_cast<int>(mib);
+}
+
+// A ring of r rows for n nodes takes r × n × 72 bytes. The decoder keeps kDefaultRingFrames rows,
+// or limit × 1048576 ÷ (n × 72) under a limit; over the budget B it gets the limit B instead.
+bool FitDecoderToBudget(size_t nodes) {
+  std::lock_guard<std::recursive_mutex> lock(EngineMutex());
+  ViterbiDecoder* decoder = Engine().decoder.get();
+  if (decoder == nullptr) return false;
+  const uint64_t rowBytes = std::max<uint64_t>(nodes, 1) * kRowBytesPerNode;
+  const int budget = MemoryBudgetMiB();
+  const uint64_t budgetBytes = static_cast<uint64_t>(budget) * kMegabyteBytes;
+  if (kLeastRows * rowBytes > budgetBytes) return false;
+  const int limit = Variant().memoryLimitMiB;
+  const uint64_t rows =
+      limit > 0 ? std::max<uint64_t>(static_cast<uint64_t>(limit) * kMegabyteBytes / rowBytes, 1)
+                : static_cast<uint64_t>(kDefaultRingFrames);
+  if (rows * rowBytes > budgetBytes) {
+    decoder->setMemoryLimit(budget);
+    Variant().memoryLimitMiB = budget;
+  }
+  return true;
 }
 
 void WriteText(char* buffer, int capacity, const std::string& text) {

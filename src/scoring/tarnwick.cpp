@@ -38,10 +38,11 @@ constexpr int kFileKind = 1;
 constexpr int kFolderKind = 2;
 constexpr int kMostPartBTemplates = 20;
 
-// The thread's last error in the text of an unexpected failure, also on standard error.
-std::string UnexpectedFailure() {
-  char text[1024];
-  std::snprintf(text, sizeof text, kUnexpected, errno);
+// The thread's last error in the text of an unexpected failure, also on standard error; written
+// into text (kUnexpectedBytes), without allocating, since it may run after a bad_alloc.
+constexpr int kUnexpectedBytes = 1024;
+const char* UnexpectedFailure(char* text) {
+  std::snprintf(text, kUnexpectedBytes, kUnexpected, errno);
   std::fputs(text, stderr);
   return text;
 }
@@ -79,15 +80,19 @@ std::string Score(tarnwickType type, short* samples, int count, int templates, f
 }
 
 // Runs once the engine is started and leaves it started; false with *failure set on a failure.
+// The text of an unexpected failure is formatted into unexpected (kUnexpectedBytes).
 bool ScoreWithStartedEngine(tarnwickType type, short* samples, int count, float factor,
                             const std::vector<std::string>& templates, const std::string& dictPath,
-                            std::string* text, std::string* failure) {
+                            std::string* text, const char** failure, char* unexpected) {
   engine::LimitDecoderMemory();
   if (engine::LoadPronDictionary(dictPath) <= 0) {
     *failure = kNoDictionary;
     return false;
   }
-  if (!AddTemplates(type, templates)) {
+  // A network whose trellis would outgrow the call's memory, even spilled, is refused before
+  // anything is decoded.
+  if (!AddTemplates(type, templates) ||
+      !engine::FitDecoderToBudget(engine::ScoringNetworkNodes())) {
     *failure = kBadTemplate;
     return false;
   }
@@ -95,7 +100,12 @@ bool ScoreWithStartedEngine(tarnwickType type, short* samples, int count, float 
     *text = Score(type, samples, count, static_cast<int>(templates.size()), factor);
   } catch (...) {
     // A scorer that fails gives no score: the call fails rather than answer true without one.
-    *failure = UnexpectedFailure();
+    *failure = UnexpectedFailure(unexpected);
+    return false;
+  }
+  // Nor is a decoding that lost its trellis a score of 0.
+  if (engine::Variant().decoderFailed) {
+    *failure = UnexpectedFailure(unexpected);
     return false;
   }
   return true;
@@ -109,7 +119,11 @@ bool Tarnwick(tarnwickType type, short* samples, int count, float factor,
               char* message) {
   // The engine is module state: one call at a time, also from the evaluation pool's threads.
   std::lock_guard<std::recursive_mutex> lock(engine::EngineMutex());
-  std::string failure;
+  const char* failure = nullptr;
+  char unexpected[kUnexpectedBytes];
+  std::string text;
+  bool started = false;
+  bool scored = false;
   try {
     if (samples == nullptr || count <= 0) {
       failure = kNoSamples;
@@ -121,25 +135,23 @@ bool Tarnwick(tarnwickType type, short* samples, int count, float factor,
                engine::PathKind(cacheDir) != kFolderKind) {
       failure = kBadPaths;
     } else if (engine::EvalEngineInit(modelPath, cacheDir) != 0) {
+      // A start that fails, or throws, leaves nothing to release; another caller's engine is
+      // not this call's to release.
       failure = kNoEngine;
     } else {
-      std::string text;
-      bool scored = false;
-      try {
-        scored = ScoreWithStartedEngine(type, samples, count, engine::NormalizeFactor(factor),
-                                        templates, dictPath, &text, &failure);
-      } catch (...) {
-        failure = UnexpectedFailure();
-      }
-      engine::ReleaseScoringEngine();
-      if (scored) {
-        if (!text.empty()) engine::WriteText(result, kTarnwickTextBytes, text);
-        return true;
-      }
+      started = true;
+      scored = ScoreWithStartedEngine(type, samples, count, engine::NormalizeFactor(factor),
+                                      templates, dictPath, &text, &failure, unexpected);
     }
   } catch (...) {
-    failure = UnexpectedFailure();
+    failure = UnexpectedFailure(unexpected);
   }
-  engine::WriteText(message, kTarnwickTextBytes, failure);
+  // Whatever ended the call, an engine it started is released, so the next call can start one.
+  if (started) engine::ReleaseScoringEngine();
+  if (scored) {
+    if (!text.empty()) engine::WriteText(result, kTarnwickTextBytes, text);
+    return true;
+  }
+  engine::WriteText(message, kTarnwickTextBytes, failure != nullptr ? failure : "");
   return false;
 }

@@ -6,21 +6,28 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <limits>
+#include <new>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "scoring/answer_templates.h"
+#include "scoring/export_support.h"
 #include "scoring/part_scorers.h"
 #include "scoring/tarnwick.h"
 #include "scoring/tarnwick_model_fixture.h"
 #include "scoring/variant_engine.h"
 #include "speech/engine/binary_io.h"
 #include "speech/engine/eval_engine.h"
+#include "speech/engine/front_end.h"
 #include "speech/engine/tone_engine_fixture.h"
 #include "tests/support/job_gate.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir.h"
 
 namespace SPEECH_ENGINE_NAMESPACE {
@@ -112,7 +119,10 @@ class TarnwickExportTest : public ::testing::Test {
     ASSERT_TRUE(tarnwick_fixture::WriteDictionary(dictionary_, sentences_));
     std::filesystem::create_directory(cache_);
   }
-  void TearDown() override { SetEvaluationSeam({}); }
+  void TearDown() override {
+    SetEvaluationSeam({});
+    SetEngineStartSeam({});
+  }
 
   // A Part A call of the spoken recording against its own text.
   TmCall call() const {
@@ -254,6 +264,116 @@ TEST_F(TarnwickExportTest, ScorerThatThrowsFailsTheCallOnly) {
   SetEvaluationSeam({});
   TmCall next = call();
   EXPECT_TRUE(next.run()) << next.message;
+}
+
+// Every step of the start that may throw: the call fails, and the next one finds no engine left
+// half started.
+TEST_F(TarnwickExportTest, StartThatThrowsLeavesTheNextCallItsScore) {
+  TmCall alone = call();
+  ASSERT_TRUE(alone.run()) << alone.message;
+  for (int failing = 1; failing <= 3; ++failing) {
+    SCOPED_TRACE(failing);
+    SetEngineStartSeam([failing](int step) {
+      if (step == failing) throw std::bad_alloc();
+    });
+    TmCall failed = call();
+    EXPECT_FALSE(failed.run());
+    EXPECT_TRUE(TmStartsWith(failed.message, kTmUnexpected)) << failed.message;
+    EXPECT_STREQ(failed.result, "result as it was");
+    SetEngineStartSeam({});
+    TmCall next = call();
+    ASSERT_TRUE(next.run()) << next.message;
+    EXPECT_STREQ(next.result, alone.result);
+  }
+}
+
+// The budget of 1 MiB holds about 200 frames of this network, and the answer spoken three times
+// has some 600: the trellis spills to the cache folder.
+TEST_F(TarnwickExportTest, TrellisThatCannotSpillFailsTheCallAndSpillingScoresAsBefore) {
+  TmCall unbudgeted = call();
+  for (int i = 0; i < 2; ++i) {
+    unbudgeted.samples.insert(unbudgeted.samples.end(), spoken_.samples.begin(),
+                              spoken_.samples.end());
+  }
+  ASSERT_TRUE(unbudgeted.run()) << unbudgeted.message;
+  testsupport::ScopedEnvironment environment;
+  environment.set(kMemoryBudgetVariable, "1");
+  int ring = 0;
+  SetEvaluationSeam({{}, [&ring] { ring = Engine().decoder->ringSize(); }});
+
+  // A folder in which nothing can be made, whoever runs the test.
+  TmCall unwritable = unbudgeted;
+  std::strcpy(unwritable.message, "message as it was");
+  std::strcpy(unwritable.result, "result as it was");
+  unwritable.cache = "/proc/self";
+  EXPECT_FALSE(unwritable.run());
+  EXPECT_TRUE(TmStartsWith(unwritable.message, kTmUnexpected)) << unwritable.message;
+  EXPECT_STREQ(unwritable.result, "result as it was");
+  EXPECT_GT(ring, 0);
+  EXPECT_LT(ring * kFrameHop, static_cast<int>(spoken_.samples.size()));
+
+  TmCall spilled = unbudgeted;
+  std::strcpy(spilled.result, "result as it was");
+  ASSERT_TRUE(spilled.run()) << spilled.message;
+  EXPECT_STREQ(spilled.result, unbudgeted.result);
+  EXPECT_TRUE(std::filesystem::is_empty(cache_));
+}
+
+TEST_F(TarnwickExportTest, NetworkOverTheBudgetFailsTheTemplateBeforeDecoding) {
+  testsupport::ScopedEnvironment environment;
+  environment.set(kMemoryBudgetVariable, "1");
+  bool decoded = false;
+  SetEvaluationSeam({{}, [&decoded] { decoded = true; }});
+  // Hundreds of repetitions: two rows of its network take more than 1 MiB.
+  std::string longText;
+  for (int i = 0; i < 400; ++i) longText += spoken_.text + " ";
+  for (tarnwickType type : {tarnwickPartA, tarnwickPartB, tarnwickInfoPoints}) {
+    SCOPED_TRACE(type);
+    TmCall c = call();
+    c.type = type;
+    c.templates = {longText};
+    EXPECT_FALSE(c.run());
+    EXPECT_STREQ(c.message, kTmBadTemplate);
+    EXPECT_STREQ(c.result, "result as it was");
+  }
+  EXPECT_FALSE(decoded);
+
+  // Templates within the budget are scored.
+  TmCall ordinary = call();
+  ordinary.type = tarnwickPartB;
+  ordinary.templates = {other_.text, spoken_.text};
+  EXPECT_TRUE(ordinary.run()) << ordinary.message;
+  EXPECT_TRUE(decoded);
+}
+
+TEST_F(TarnwickExportTest, FactorThatIsNoNumberScoresAsOne) {
+  TmCall one = call();
+  ASSERT_TRUE(one.run()) << one.message;
+  for (float factor : {std::numeric_limits<float>::quiet_NaN(),
+                       std::numeric_limits<float>::infinity()}) {
+    SCOPED_TRACE(factor);
+    TmCall c = call();
+    c.factor = factor;
+    ASSERT_TRUE(c.run()) << c.message;
+    EXPECT_STREQ(c.result, one.result);
+  }
+}
+
+TEST_F(TarnwickExportTest, WordWithoutPhonesFailsTheTemplate) {
+  std::ifstream in(dictionary_, std::ios::binary);
+  std::ostringstream words;
+  words << in.rdbuf();
+  for (const char* pronunciation : {"0123'", "@#%"}) {
+    SCOPED_TRACE(pronunciation);
+    const std::string dictionary =
+        dir_.write("silent-word.txt", words.str() + "\nqqq " + pronunciation + "\n");
+    TmCall c = call();
+    c.dictionary = dictionary;
+    c.templates = {spoken_.text + " qqq"};
+    EXPECT_FALSE(c.run());
+    EXPECT_STREQ(c.message, kTmBadTemplate);
+    EXPECT_STREQ(c.result, "result as it was");
+  }
 }
 
 // The evaluation pool's two threads may call at once: the export serves them in turn.

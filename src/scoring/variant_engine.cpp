@@ -5,6 +5,8 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "speech/engine/binary_io.h"
 #include "speech/engine/eval_engine.h"
@@ -35,6 +37,15 @@ bool SameCounts(const ModelCounts& a, const ModelCounts& b) {
   return a.models == b.models && a.states == b.states && a.transitions == b.transitions;
 }
 
+std::function<void(int step)>& StartSeam() {
+  static std::function<void(int step)> seam;  // guarded by EngineMutex()
+  return seam;
+}
+
+void AfterStartStep(int step) {
+  if (StartSeam()) StartSeam()(step);
+}
+
 }  // namespace
 
 VariantState& Variant() {
@@ -51,14 +62,22 @@ int EvalEngineInit(const std::string& modelPath, const std::string& cacheDirecto
   if (!ReadModelCounts(modelPath, &counts) || !SameCounts(counts, ExpectedModelCounts())) {
     return 1;
   }
+  // Model, decoder and phone set are built aside and taken over only when all of them stand,
+  // by steps that cannot throw: a start that throws part-way leaves the engine not started.
   auto model = std::make_unique<AcousticModel>();
   if (!model->load(modelPath)) return 1;
-  engine.model = std::move(model);
+  AfterStartStep(1);
+  auto decoder = std::make_unique<ViterbiDecoder>();
+  decoder->setCacheDirectory(cacheDirectory);
+  AfterStartStep(2);
+  std::vector<int> phones;
+  BuildPhoneSet(*model, &phones);
+  AfterStartStep(3);
 
-  engine.decoder = std::make_unique<ViterbiDecoder>();
-  engine.decoder->setCacheDirectory(cacheDirectory);
+  engine.decoder = std::move(decoder);
+  engine.model = std::move(model);
+  engine.phones = std::move(phones);
   engine.tagged = false;
-  BuildPhoneSet(*engine.model, &engine.phones);
   engine.items.clear();
   engine.wordResults.clear();
   engine.phoneThreshold = kVariantPhoneThreshold;
@@ -74,6 +93,11 @@ void ReleaseScoringEngine() {
   std::lock_guard<std::recursive_mutex> lock(EngineMutex());
   EvalEngineRelease();
   Variant() = VariantState();
+}
+
+void SetEngineStartSeam(std::function<void(int step)> seam) {
+  std::lock_guard<std::recursive_mutex> lock(EngineMutex());
+  StartSeam() = std::move(seam);
 }
 
 // A stretch is scanned from index in 10 ms frames (frame boundaries at multiples of 160 samples;

@@ -4,7 +4,9 @@
 // search. This is the state it adds beside EngineState, guarded like it by EngineMutex(), and
 // the operations it adds. One caller at a time (the export serialises its calls).
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,10 @@ struct VariantState {
   // Entry for entry beside EngineState::pronunciations.
   std::vector<PronEntry> dictionary;
   std::string failureText;  // what the last failed AddEvalTemplate lacked
+  int memoryLimitMiB = 0;   // the decoder's memory limit as set for this call; 0: none
+  // The last evaluation's decoder lost its trellis (a cache block that could not be written or
+  // read back, or a search that gave up): its answer of 0 is no score.
+  bool decoderFailed = false;
   // The information-point scorer's groups of word positions and their points.
   std::vector<std::vector<int>> wordGroups;
   float groupPoints[kWordGroups] = {};
@@ -72,7 +78,8 @@ int TrimQuietRuns(int16_t* samples, int count);
 // own dictionary path, and the best-ending one becomes the best item and is scored; with an
 // item number that item alone is scored. Answers ComputeScores × 100, also stored as the item's
 // score; 0 when the engine is not started, the model gives no phone loop, an item number names
-// no item, or no path is reached.
+// no item, or no path is reached. Also 0 when the decoder failed, which then sets
+// VariantState::decoderFailed (cleared at the start of every evaluation).
 //
 // ComputeScores(alignment, item): phones are runs of one model other than silence and short
 // pause, scored (Σ emission − Σ mean) ÷ (Σ best − Σ mean) (0 when best and mean agree); appends
@@ -81,5 +88,15 @@ int TrimQuietRuns(int16_t* samples, int count);
 
 // EvalEngineRelease, and the variant's own state back to its start values.
 void ReleaseScoringEngine();
+
+// The number of nodes of the decoding network in which every item competes: the phone loop and
+// each item's dictionary path, as ScoreRecording builds it. 0 when the engine is not started or
+// its model gives no phone loop.
+size_t ScoringNetworkNodes();
+
+// Test seam, inside the library only: runs after each step of EvalEngineInit that builds
+// something (1 the model loaded, 2 the decoder made, 3 the phone set collected) and may throw.
+// An empty function removes it.
+void SetEngineStartSeam(std::function<void(int step)> seam);
 
 }  // namespace SPEECH_ENGINE_NAMESPACE

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -129,6 +130,25 @@ TEST_F(VariantEngineTest, FailedStartHoldsNothing) {
   EXPECT_EQ(EvalEngineInit(other, cache_), 1);
   EXPECT_EQ(Engine().model, nullptr);
   EXPECT_EQ(EvalEngineInit(model_, cache_), 0);
+}
+
+TEST_F(VariantEngineTest, StartThatThrowsPartWayLeavesTheEngineNotStarted) {
+  for (int failing = 1; failing <= 3; ++failing) {
+    SCOPED_TRACE(failing);
+    int reached = 0;
+    SetEngineStartSeam([&reached, failing](int step) {
+      reached = step;
+      if (step == failing) throw std::bad_alloc();
+    });
+    EXPECT_THROW(EvalEngineInit(model_, cache_), std::bad_alloc);
+    SetEngineStartSeam({});
+    EXPECT_EQ(reached, failing);
+    EXPECT_EQ(Engine().model, nullptr);
+    EXPECT_EQ(Engine().decoder, nullptr);
+    EXPECT_TRUE(Engine().phones.empty());
+    EXPECT_EQ(EvalEngineInit(model_, cache_), 0);
+    ReleaseScoringEngine();
+  }
 }
 
 struct VeTrimCase {
@@ -379,6 +399,33 @@ TEST_F(VariantEngineTest, MemoryLimitSpillsToTheCacheAndChangesNothing) {
   EXPECT_EQ(limited.measures, unlimited.measures);
   EXPECT_EQ(limited.wordMeans, unlimited.wordMeans);
   EXPECT_TRUE(std::filesystem::is_empty(cache_));
+}
+
+TEST_F(VariantEngineTest, DecoderThatCannotSpillFailsInsteadOfScoringZero) {
+  std::vector<int16_t> recording;
+  for (int i = 0; i < 10; ++i) recording = VeJoin(recording, ToneRecording(i % 2 == 0));
+  // Nothing can be made inside a regular file, whoever runs the test.
+  const std::string plain = dir_.write("plain", "x");
+  for (const std::string& cache : {plain, cache_}) {
+    SCOPED_TRACE(cache);
+    ASSERT_EQ(EvalEngineInit(model_, cache), 0);
+    EngineState& engine = Engine();
+    engine.items = {VeItem({"A"}), VeItem({"B"}), VeItem({"A", "B"}), VeItem({"B", "A"})};
+    engine.pronunciations = {{"A", {kToneAa}}, {"B", {kToneSh}}};
+    Variant().templateMode = true;
+    engine.decoder->setMemoryLimit(1);  // far fewer rows than frames: blocks spill
+    std::vector<int16_t> x = recording;
+    const float score = ScoreRecording(x.data(), static_cast<int>(x.size()), -1);
+    if (cache == plain) {
+      EXPECT_TRUE(Variant().decoderFailed);
+      EXPECT_EQ(score, 0.0f);
+      EXPECT_EQ(Variant().bestItem, -1);
+    } else {
+      EXPECT_FALSE(Variant().decoderFailed);
+      EXPECT_GT(score, 0.0f);
+    }
+    ReleaseScoringEngine();
+  }
 }
 
 }  // namespace

@@ -22,7 +22,33 @@ bool IsItem(const EngineState& engine, int i) {
   return i >= 0 && i < static_cast<int>(engine.items.size());
 }
 
+// The network of one evaluation: the phone loop over the phone set, whose end node is 0, then
+// the dictionary path of each competing item, whose end nodes follow in that order. Null when
+// the model gives no phone loop: without its hub the item paths would take its numbers.
+std::unique_ptr<DecodingNetwork> BuildScoringNetwork(const EngineState& engine,
+                                                     const std::vector<int>& competing) {
+  const AcousticModel& model = *engine.model;
+  auto network = std::make_unique<DecodingNetwork>();
+  network->addPhoneLoop(engine.phones, model.shortPauseModel(), model.shortPauseModel());
+  if (network->endNodes().size() != 1) return nullptr;
+  for (int k : competing) {
+    network->addTemplatePath(engine.items[k], engine.pronunciations, model.silenceModel(),
+                             model.shortPauseModel(), model.modelCount());
+  }
+  return network;
+}
+
 }  // namespace
+
+size_t ScoringNetworkNodes() {
+  std::lock_guard<std::recursive_mutex> lock(EngineMutex());
+  const EngineState& engine = Engine();
+  if (!engine.model || engine.model->modelCount() == 0) return 0;
+  std::vector<int> all;
+  for (int k = 0; k < static_cast<int>(engine.items.size()); ++k) all.push_back(k);
+  const std::unique_ptr<DecodingNetwork> network = BuildScoringNetwork(engine, all);
+  return network ? network->nodes().size() : 0;
+}
 
 float ScoreRecording(int16_t* samples, int count, int i) {
   std::lock_guard<std::recursive_mutex> lock(EngineMutex());
@@ -32,6 +58,7 @@ float ScoreRecording(int16_t* samples, int count, int i) {
   engine.wordsPassedRatio = engine.meanWordScore = engine.meanPhoneScore =
       engine.goodPhoneFraction = 0;
   engine.currentItem = -1;
+  variant.decoderFailed = false;
 
   if (count > kUntrimmedSamples) count = TrimQuietRuns(samples, count);
   if (count < kMinScoredSamples) return 0;
@@ -54,15 +81,9 @@ float ScoreRecording(int16_t* samples, int count, int i) {
   AcousticModel& model = *engine.model;
   std::unique_ptr<FeatureMatrix> features = ExtractFeatures(AudioBuffer(samples, count), true);
   if (!features) return 0;
-  engine.network = std::make_unique<DecodingNetwork>();
+  engine.network = BuildScoringNetwork(engine, competing);
+  if (!engine.network) return 0;
   DecodingNetwork& network = *engine.network;
-  network.addPhoneLoop(engine.phones, model.shortPauseModel(), model.shortPauseModel());
-  // Without the loop's hub the item paths would take its numbers.
-  if (network.endNodes().size() != 1) return 0;
-  for (int k : competing) {
-    network.addTemplatePath(engine.items[k], engine.pronunciations, model.silenceModel(),
-                            model.shortPauseModel(), model.modelCount());
-  }
 
   ViterbiDecoder& decoder = *engine.decoder;
   decoder.setNetwork(&network);
@@ -71,7 +92,15 @@ float ScoreRecording(int16_t* samples, int count, int i) {
   decoder.decodeFrames(*features, 0, features->rows());
   features.reset();
 
-  const int end = i == -1 ? decoder.bestEndNode(1) : 1;
+  // A decoder that lost its trellis leaves no path to find: that is a failure, not a recording
+  // that reached no end. So is a path that was found but cannot be traced back.
+  const int best = decoder.bestEndNode(1);
+  const int end = i == -1 ? best : 1;
+  if (decoder.failed()) {
+    variant.decoderFailed = true;
+    decoder.reset();
+    return 0;
+  }
   if (end < 1) {
     decoder.reset();
     return 0;
@@ -80,7 +109,10 @@ float ScoreRecording(int16_t* samples, int count, int i) {
   decoder.reset();
   const int matched = competing[end - 1];
   if (i == -1) variant.bestItem = matched;
-  if (!alignment) return 0;
+  if (!alignment) {
+    variant.decoderFailed = best >= 1;
+    return 0;
+  }
 
   const ExerciseItem item = engine.items[matched];
   const float score = ComputeScores(*alignment, item);

@@ -4,8 +4,11 @@
 #include "speech/gorvane_runner.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sndfile.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -435,6 +438,27 @@ TEST_F(GorvaneRunnerTest, AnEvaluatorStillRunningAtTheTimeOutIsKilled) {
   const pid_t pid = static_cast<pid_t>(std::stol(pidText));
   EXPECT_EQ(::kill(pid, 0), -1);
   EXPECT_EQ(errno, ESRCH);
+}
+
+// What the evaluator started and left running is killed with its group once it has ended.
+TEST_F(GorvaneRunnerTest, AChildTheEvaluatorLeftBehindDoesNotOutliveTheRun) {
+  GorvaneRunner runner(0);
+  ASSERT_TRUE(prepare(runner, "orphan"));
+  EXPECT_TRUE(runner.run());
+  std::string pidText = RunnerReadFile(evaluatorFolder() + "/orphan.pid");
+  core::Trim(pidText);
+  ASSERT_FALSE(pidText.empty());
+  const pid_t pid = static_cast<pid_t>(std::stol(pidText));
+  // Killed, it ends at once; the bound is only reached by one that was not.
+  const long fd = ::syscall(SYS_pidfd_open, pid, 0);
+  bool ended = fd < 0 && errno == ESRCH;
+  if (fd >= 0) {
+    pollfd exit{static_cast<int>(fd), POLLIN, 0};
+    ended = ::poll(&exit, 1, 10000) == 1;
+    ::close(static_cast<int>(fd));
+  }
+  EXPECT_TRUE(ended);
+  if (!ended) ::kill(pid, SIGKILL);
 }
 
 // A second unit whose task file has the same name is scored against its own file.

@@ -26,6 +26,7 @@
 #include "speech/tarnwick_call.h"
 #include "tests/support/handler_fixture.h"
 #include "tests/support/job_gate.h"
+#include "tests/support/scoped_environment.h"
 
 namespace speech {
 namespace {
@@ -386,6 +387,50 @@ class PartAbcLibraryTest : public testsupport::HandlerFixture {
     engine_.createWorkerPools();
   }
   ~PartAbcLibraryTest() override { engine_.destroyPools(); }
+
+  // Unit 5/31 with slot "S1.I1.R1" (PA, full mark 10) for a held-out recording, the model and
+  // that recording spoken `times` times in the program folder, all but the cache folder
+  // "gorvane".
+  void writeHeldOutUnit(int times) {
+    const tarnwick_fixture::HeldOut spoken = tarnwick_fixture::ReadHeldOut(1);
+    ASSERT_FALSE(spoken.samples.empty()) << "scripts/make-speech-model makes the held-out files";
+    std::vector<std::string> sentences;
+    for (int i = 0; i < 10; ++i) sentences.push_back(tarnwick_fixture::ReadHeldOut(i).text);
+    const std::string unit = "unit_zip_dl/5/31/";
+    std::filesystem::create_directories(programFolder_.file(unit));
+    ASSERT_TRUE(
+        tarnwick_fixture::WriteDictionary(programFolder_.file(unit + "dict.txt"), sentences));
+    std::filesystem::copy_file(tarnwick_fixture::ModelPath(), programFolder_.file("qvdhmms.dll"));
+    programFolder_.write(unit + "list.xml",
+                         AbcList("dict.txt", {{"S1.I1.R1", "PA", "10", {spoken.text}}}));
+    std::vector<int16_t> samples;
+    for (int i = 0; i < times; ++i) {
+      samples.insert(samples.end(), spoken.samples.begin(), spoken.samples.end());
+    }
+    AbcWriteWav(programFolder_.file(std::string("temp/") + kAbcRecording + ".wav"), samples, 1);
+  }
+
+  // The three texts (UTF-8) answering a request for slot "S1.I1.R1" of unit 5/31.
+  std::vector<std::string> askForScore(const std::string& name) {
+    CefRefPtr<CefProcessMessage> message = pageMessage(name);
+    CefRefPtr<CefListValue> arguments = message->GetArgumentList();
+    arguments->SetString(0, platform::MultiByteToWide(platform::CodePage::kUtf8, kAbcRecording));
+    arguments->SetInt(1, 31);
+    arguments->SetInt(2, 5);
+    arguments->SetString(3, u"S1.I1.R1");
+    sendFromPage(message);
+    const std::u16string wideName = platform::MultiByteToWide(platform::CodePage::kUtf8, name);
+    std::vector<std::string> texts;
+    if (!recorder_.waitFor(wideName, 1)) return texts;
+    for (const testsupport::HandlerAnswer& answer : answers()) {
+      if (answer.name != name) continue;
+      for (size_t i = 0; i < answer.arguments->GetSize(); ++i) {
+        texts.push_back(platform::WideToMultiByte(platform::CodePage::kUtf8,
+                                                  answer.arguments->GetString(i)));
+      }
+    }
+    return texts;
+  }
 };
 
 TEST_F(PartAbcLibraryTest, AHeldOutRecordingIsScored) {
@@ -428,6 +473,33 @@ TEST_F(PartAbcLibraryTest, AHeldOutRecordingIsScored) {
   EXPECT_EQ(*end, '\0') << scoreText;
   EXPECT_GT(value, 0) << scoreText;
   EXPECT_LE(value, 10) << scoreText;
+}
+
+// A decoding that loses its trellis is a failure of the library, answered with its message, not
+// a score of 0; with a cache folder it can write to, the same recording is scored.
+TEST_F(PartAbcLibraryTest, ATrellisThatCannotSpillAnswersTheLibrarysFailure) {
+  // A budget of 1 MiB holds about 200 frames of this network; the answer spoken three times has
+  // some 600, and the rest spills.
+  writeHeldOutUnit(3);
+  testsupport::ScopedEnvironment environment;
+  environment.set("TARNWICK_MEMORY_BUDGET_MIB", "1");
+  // A folder in which nothing can be made, whoever runs the test.
+  std::filesystem::create_directory_symlink("/proc/self", programFolder_.file("gorvane"));
+  const std::vector<std::string> failed = askForScore("JsExt.SpeechEvalPartAbc#unwritable");
+  ASSERT_EQ(failed.size(), 3u);
+  EXPECT_EQ(failed[0], "0.0");
+  EXPECT_EQ(failed[1], "PA");
+  EXPECT_EQ(failed[2].rfind("测评异常 lasterr:", 0), 0u) << failed[2];
+
+  std::filesystem::remove(programFolder_.file("gorvane"));
+  std::filesystem::create_directory(programFolder_.file("gorvane"));
+  const std::vector<std::string> scored = askForScore("JsExt.SpeechEvalPartAbc#writable");
+  ASSERT_EQ(scored.size(), 3u);
+  char* end = nullptr;
+  const double value = std::strtod(scored[0].c_str(), &end);
+  EXPECT_EQ(*end, '\0') << scored[0];
+  EXPECT_GT(value, 0) << scored[0];
+  EXPECT_EQ(scored[2], "");
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 // arguments, the list file and the task), "lines22", "lines24", "crlf", "no-final-lf",
 // "silent", "blank23" (23 lines that match nothing), "sleep N" (writes its pid to "sleep.pid",
 // then sleeps N seconds before "ok23"), "huge" (more than 64 KiB), "exit N" ("ok23", exit code
-// N). Output is in code page 936, as the evaluator's.
+// N), "orphan" (leaves a child behind that writes its pid to "orphan.pid" and sleeps ten
+// minutes, then "ok23"). Output is in code page 936, as the evaluator's.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,6 +125,24 @@ int main(int argc, char** argv) {
     const std::string row(99, 'h');
     for (int i = 0; i < 1000; ++i) std::printf("%s\n", row.c_str());
     return 0;
+  }
+  if (command == "orphan") {
+    int written[2];
+    if (::pipe(written) != 0) return 2;
+    const pid_t child = ::fork();
+    if (child < 0) return 2;
+    if (child == 0) {
+      ::close(written[0]);
+      std::ofstream("orphan.pid") << ::getpid() << "\n";
+      ::close(written[1]);  // the file is complete
+      ::sleep(600);
+      std::_Exit(0);
+    }
+    ::close(written[1]);
+    char byte;
+    while (::read(written[0], &byte, 1) > 0) {
+    }
+    ::close(written[0]);
   }
   if (command == "sleep") {
     std::ofstream("sleep.pid") << ::getpid() << "\n";

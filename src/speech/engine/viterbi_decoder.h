@@ -76,6 +76,11 @@ class ViterbiDecoder {
   // -1 when no end node there has such a cell, nothing was decoded or the search failed (see
   // backTrace).
   int bestEndNode(int first) const;
+  // True once a cache block could not be written or a loop of models made the search give up
+  // (see backTrace), and after a back-trace of a recording whose blocks were spilled; false again
+  // after prepare or reset. Before the back-trace it tells a lost search from one that reached
+  // no end node.
+  bool failed() const { return failed_; }
   // Frees the rows and per-frame lists and removes the cache folder; nothing decoded.
   void reset();
 
