@@ -6,8 +6,8 @@
 // also when it aligns nothing (a WAV it cannot read, a search that ends outside the grammar): a run
 // that leaves any utterance without an alignment fails, naming it, unless pocketsphinx says for
 // each such utterance that its search ended outside the grammar. That is the reference failing,
-// not the input: the run's figures are left out, <run>_failed_utterances counts them, and the
-// other runs go on. Every program gets an argument vector; none goes through a shell.
+// not the input: the run's CPU and memory are left out, <run>_failed_utterances counts those
+// utterances, and the other runs go on. Every program gets an argument vector; none goes through a shell.
 //   sphinx_align <truth.tsv> <lexicon.txt> <pocketsphinx model folder> <work-folder>
 #include <cstdio>
 #include <filesystem>
@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
         Occurrences(text, kOutsideGrammar) >= unaligned.size()) {
       std::fprintf(stderr,
                    "sphinx_align: the %s run ended outside its grammar in %zu of %zu "
-                   "utterance(s), %s the first (\"%s\"); reported as failed by pocketsphinx\n",
+                   "utterance(s), %s the first (\"%s\"); reported as failed by the reference\n",
                    name.c_str(), unaligned.size(), utterances.size(), unaligned[0].c_str(),
                    kOutsideGrammar);
       stats[name + "_failed_utterances"] = static_cast<double>(unaligned.size());
