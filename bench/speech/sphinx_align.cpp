@@ -7,7 +7,8 @@
 // that leaves any utterance without an alignment fails, naming it, unless pocketsphinx says for
 // each such utterance that its search ended outside the grammar. That is the reference failing,
 // not the input: the run's CPU and memory are left out, <run>_failed_utterances counts those
-// utterances, and the other runs go on. Every program gets an argument vector; none goes through a shell.
+// utterances, and the other runs go on. Every program gets an argument vector; none goes through a
+// shell.
 //   sphinx_align <truth.tsv> <lexicon.txt> <pocketsphinx model folder> <work-folder>
 #include <cstdio>
 #include <filesystem>
