@@ -15,7 +15,7 @@
 #include "best_time_reporter.h"
 #include "core/running_engine.h"
 #include "db/record_set.h"
-#include "pages/base/page_context.h"
+#include "pages/base/page_context_test_controls.h"
 #include "pages/render_page.h"
 #include "run_program.h"
 #include "temp_folder.h"

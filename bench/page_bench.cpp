@@ -1,6 +1,6 @@
 // Pages rendered through PageRequest, each beside the reading and parsing of its template file
 // alone (tmpl::LoadProgram, which every render repeats), to tell how much of a render that is:
-//   - the page tests' probe template rendered by a placeholder page through RenderPage;
+//   - the page tests' probe template rendered by the start page through RenderPage;
 //   - a typical list page: 12 KB of markup, 20 values and 30 rows read from the user database;
 //   - a page with a 1,000-row loop filled from memory, beside ctemplate filling and expanding
 //     the same template (its parse stays cached), with the time ratio printed (goal <= 1.0);
@@ -27,7 +27,7 @@
 #include "db/record_set.h"
 #include "db/schema.h"
 #include "db/table.h"
-#include "pages/base/page_context.h"
+#include "pages/base/page_context_test_controls.h"
 #include "pages/base/page_request.h"
 #include "pages/render_page.h"
 #include "pages/tmpl/template_program.h"
@@ -339,7 +339,10 @@ BENCHMARK(BM_ShuffledDictationPage)->Unit(benchmark::kMicrosecond)->Iterations(1
 bool OutputsAreRight() {
   Setup& setup = Shared();
   const std::string probe = pages::RenderPage(setup.probePath, "a=1");
-  const bool probeOk = probe == testsupport::ProbeHeading(testsupport::ProbeEncoding::kAnsi);
+  // The start page sets the session key alone; no user name without a login.
+  const bool probeOk = probe == testsupport::ProbeHeading(testsupport::ProbeEncoding::kAnsi) +
+                                    "SESSION_KEY=[" + std::to_string(setup.engine.getSessionKey()) +
+                                    "]\n";
   TypicalPage typical(setup.typicalPath);
   const std::string typicalText = typical.render("");
   const bool typicalOk = typicalText.find("uuid-29") != std::string::npos &&

@@ -19,7 +19,7 @@
 #include "core/running_engine.h"
 #include "core/user_database.h"
 #include "db/record_set.h"
-#include "pages/base/page_context.h"
+#include "pages/base/page_context_test_controls.h"
 #include "pages/render_page.h"
 #include "run_program.h"
 #include "temp_folder.h"

@@ -388,7 +388,13 @@ bool EvaluateInput(const std::string& label, const std::string& truthPath,
         }
       }
     }
-    if (missing > 0) {
+    const auto failed = sphinxStats.find(name + "_failed_utterances");
+    if (failed != sphinxStats.end() && failed->second > 0) {
+      figuresOfRun.failedByReference = true;
+      figuresOfRun.notes = "failed by the reference: its search ended outside the grammar in " +
+                           Format("%.0f", failed->second) + " of " + std::to_string(ours.size()) +
+                           " utterance(s)";
+    } else if (missing > 0) {
       figuresOfRun.notes = "no alignment for " + std::to_string(missing) + " of " +
                            std::to_string(ours.size()) + " utterance(s)";
     }
@@ -438,6 +444,15 @@ std::string FormatTable(const std::vector<InputFigures>& inputs) {
              ") " + (value <= limit ? "met" : "MISSED by " + Format("%.2f×", value / limit)) + "\n";
   };
   for (const InputFigures& input : inputs) {
+    const bool referenceFailed =
+        std::any_of(input.sphinx.begin(), input.sphinx.end(), [](const RunFigures& run) {
+          return run.failedByReference && (run.name == "phones" || run.name == "loop");
+        });
+    if (input.speedGoal && referenceFailed) {
+      goals += "- speed on " + input.label +
+               ", ours ÷ pocketsphinx (phone alignment + phone loop): not measured, "
+               "failed by the reference\n";
+    }
     if (input.speedGoal && input.sphinxWork() > 0 && input.ours.cpuSeconds >= 0) {
       goal("speed on " + input.label + ", ours ÷ pocketsphinx (phone alignment + phone loop)",
            input.ours.cpuSeconds / input.sphinxWork(), kSpeedGoal);

@@ -110,6 +110,9 @@ struct RunFigures {
   BoundaryStats words;
   BoundaryStats phones;
   std::string notes;
+  // pocketsphinx's search ended outside the grammar in some utterance: no CPU figure, and the
+  // other figures are those of the utterances it aligned.
+  bool failedByReference = false;
 };
 
 // One input: our run, pocketsphinx's runs (word alignment, phone alignment, phone loop; any may
@@ -131,7 +134,9 @@ struct InputFigures {
 
 // The figures of one input from its files: the truth, our engine's file, pocketsphinx's hypseg
 // files and statistics in sphinxFolder and dd's statistics in ddPath ("" or a missing file or
-// folder: none). False with *error when a file cannot be read or an utterance lacks its truth.
+// folder: none); a run whose statistics count failed utterances (<run>_failed_utterances) is
+// failed by the reference. False with *error when a file cannot be read or an utterance lacks
+// its truth.
 bool EvaluateInput(const std::string& label, const std::string& truthPath,
                    const std::string& enginePath, const std::string& sphinxFolder,
                    const std::string& ddPath,

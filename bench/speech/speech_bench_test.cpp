@@ -223,6 +223,40 @@ TEST_F(SpeechBenchCompareTest, ErrorsSharesAndCorrelationOfBothEngines) {
       << table;
 }
 
+// pocketsphinx's phone alignment ended outside its grammar in b: sphinx_align gave no CPU figure
+// and counted the failure. The row says the reference failed, the speed goal is not measured,
+// and what it aligned still counts.
+TEST_F(SpeechBenchCompareTest, ARunThatTheReferenceFailedIsReportedAsSuch) {
+  const std::string sphinx = folder_.file("results/two/sphinx/");
+  WriteFile(sphinx + "phones.hypseg",
+            "a S 0 T 0 A 0 L 0 0 -5 0 <sil> 10 -20 0 G 20 -40 0 OW 30 -4 0 T 32 -6 0 UW 35 -12 0 N "
+            "40 -50 0 AW 50 -5 0 <sil> 60\n"
+            "b S 0 T 0 A 0 L 0 0\n");
+  WriteFile(sphinx + "sphinx.stats",
+            "words_cpu_s 0.5\nwords_rss_bytes 1048576\nphones_failed_utterances 1\n"
+            "loop_cpu_s 1.5\nloop_rss_bytes 2097152\n");
+  InputFigures figures;
+  std::string error;
+  ASSERT_TRUE(evaluate(&figures, &error)) << error;
+  figures.speedGoal = true;
+  ASSERT_EQ(figures.sphinx.size(), 3u);
+  EXPECT_TRUE(figures.sphinx[1].failedByReference);
+  EXPECT_FALSE(figures.sphinx[0].failedByReference);
+  EXPECT_EQ(figures.sphinx[1].phones.count, 8);
+  EXPECT_DOUBLE_EQ(figures.sphinxWork(), 0.0);
+
+  const std::string table = FormatTable({figures});
+  EXPECT_NE(table.find("| two | pocketsphinx phone alignment | 0.8 | — | — | — | — | — | 0.00 | "
+                       "100% | — | — | — | failed by the reference: its search ended outside "
+                       "the grammar in 1 of 2 utterance(s) |"),
+            std::string::npos)
+      << table;
+  EXPECT_NE(table.find("- speed on two, ours ÷ pocketsphinx (phone alignment + phone loop): not "
+                       "measured, failed by the reference\n"),
+            std::string::npos)
+      << table;
+}
+
 TEST_F(SpeechBenchCompareTest, AnUtteranceWithoutTruthStopsTheComparison) {
   WriteFile(folder_.file("inputs/two.tsv"), "a.wav\tv\tGo now.\tsil,0,100,-1\n");
   InputFigures figures;

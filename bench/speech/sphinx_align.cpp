@@ -4,8 +4,11 @@
 // Writes words.hypseg, phones.hypseg, loop.hypseg and sphinx.stats (per run the CPU seconds of
 // its "TOTAL … seconds CPU" line and the peak RSS) into the work folder. pocketsphinx_batch exits 0
 // also when it aligns nothing (a WAV it cannot read, a search that ends outside the grammar): a run
-// that leaves any utterance without an alignment fails, naming it. Every program gets an argument
-// vector; none goes through a shell.
+// that leaves any utterance without an alignment fails, naming it, unless pocketsphinx says for
+// each such utterance that its search ended outside the grammar. That is the reference failing,
+// not the input: the run's CPU and memory are left out, <run>_failed_utterances counts those
+// utterances, and the other runs go on. Every program gets an argument vector; none goes through a
+// shell.
 //   sphinx_align <truth.tsv> <lexicon.txt> <pocketsphinx model folder> <work-folder>
 #include <cstdio>
 #include <filesystem>
@@ -42,6 +45,17 @@ std::string ReadText(const std::string& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// What pocketsphinx logs when its search ends outside an utterance's grammar.
+constexpr char kOutsideGrammar[] = "Final result does not match the grammar";
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++count;
+  }
+  return count;
 }
 
 std::string Grammar(const std::vector<std::string>& words) {
@@ -180,6 +194,16 @@ int main(int argc, char** argv) {
       const auto found = entries.find(u.wav.substr(0, u.wav.size() - 4));
       if (found == entries.end() || found->second.empty()) unaligned.push_back(u.wav);
     }
+    if (!unaligned.empty() && name != "loop" &&
+        Occurrences(text, kOutsideGrammar) >= unaligned.size()) {
+      std::fprintf(stderr,
+                   "sphinx_align: the %s run ended outside its grammar in %zu of %zu "
+                   "utterance(s), %s the first (\"%s\"); reported as failed by the reference\n",
+                   name.c_str(), unaligned.size(), utterances.size(), unaligned[0].c_str(),
+                   kOutsideGrammar);
+      stats[name + "_failed_utterances"] = static_cast<double>(unaligned.size());
+      continue;
+    }
     if (!unaligned.empty()) {
       return Fail("the " + name + " run aligned no speech in " + std::to_string(unaligned.size()) +
                   " of " + std::to_string(utterances.size()) + " utterance(s), " + unaligned[0] +
@@ -191,7 +215,13 @@ int main(int argc, char** argv) {
   if (!speech_bench::WriteStats(work + "/sphinx.stats", stats)) {
     return Fail("cannot write sphinx.stats");
   }
-  std::printf("sphinx_align: %zu utterance(s); words %.2f s, phones %.2f s, loop %.2f s CPU\n",
-              utterances.size(), stats["words_cpu_s"], stats["phones_cpu_s"], stats["loop_cpu_s"]);
+  std::string cpu;
+  for (const char* name : {"words", "phones", "loop"}) {
+    const auto found = stats.find(name + std::string("_cpu_s"));
+    char seconds[32] = "failed";
+    if (found != stats.end()) std::snprintf(seconds, sizeof seconds, "%.2f s", found->second);
+    cpu += std::string(cpu.empty() ? "" : ", ") + name + " " + seconds;
+  }
+  std::printf("sphinx_align: %zu utterance(s); CPU %s\n", utterances.size(), cpu.c_str());
   return 0;
 }

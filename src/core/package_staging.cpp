@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/files.h"
+#include "core/package_staging_internal.h"
 #include "core/text.h"
 #include "core/unit_packages.h"
 #include "platform/path_exchange.h"
@@ -28,10 +29,8 @@ constexpr size_t kUuidLength = 36;
 // The folder whose subfolders are package parents themselves (one per word-exercise book).
 constexpr char kWordExLibDir[] = "WordExLib";
 
-std::atomic<void (*)(SwapPoint)> swapHook{nullptr};
-
 void AtSwapPoint(SwapPoint point) {
-  if (void (*hook)(SwapPoint) = swapHook.load()) hook(point);
+  if (void (*hook)(SwapPoint) = detail::swapHook().load()) hook(point);
 }
 
 // The staging folders of running installs; guarded by RunningInstallsLock().
@@ -109,6 +108,15 @@ bool SwapByRenames(const std::string& staged, const std::string& folder, const s
 
 }  // namespace
 
+namespace detail {
+
+std::atomic<void (*)(SwapPoint)>& swapHook() {
+  static std::atomic<void (*)(SwapPoint)> hook{nullptr};
+  return hook;
+}
+
+}  // namespace detail
+
 PackageStaging::PackageStaging(std::string parent, std::string name, const std::string& uuid)
     : parent_(std::move(parent)), name_(std::move(name)) {
   path_ = parent_ + "/" + kStagingPrefix + uuid + "-" + name_;
@@ -168,7 +176,5 @@ void RemoveStagingLeftovers(const std::string& unitRoot) {
     }
   }
 }
-
-void SetSwapHookForTesting(void (*hook)(SwapPoint)) { swapHook.store(hook); }
 
 }  // namespace core

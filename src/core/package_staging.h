@@ -51,11 +51,4 @@ class PackageStaging {
 // start-up, before any install runs.
 void RemoveStagingLeftovers(const std::string& unitRoot);
 
-// The moments of a swap at which a process may die: before the package folder changes, and
-// after it changed but before the replaced package is deleted.
-enum class SwapPoint { kBeforeSwap, kAfterSwap };
-
-// Test control: hook runs at both points of every swap in this process; nullptr for none.
-void SetSwapHookForTesting(void (*hook)(SwapPoint));
-
 }  // namespace core

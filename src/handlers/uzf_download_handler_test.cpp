@@ -19,7 +19,7 @@
 #include "core/engine_services.h"
 #include "core/file_transfer.h"
 #include "core/files.h"
-#include "core/package_staging.h"
+#include "core/package_staging_test_controls.h"
 #include "core/text.h"
 #include "db/record_set.h"
 #include "tests/support/archive_fixtures.h"

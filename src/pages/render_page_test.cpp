@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <memory>
@@ -10,7 +12,6 @@
 #include <typeindex>
 #include <typeinfo>
 
-#include "pages/base/placeholder_page.h"
 #include "pages/contest/contest_pages.h"
 #include "pages/contest/contest_training_pages.h"
 #include "pages/contest/dubbing_pages.h"
@@ -220,8 +221,8 @@ TEST_F(RenderPageTest, EachTemplateNameCreatesItsPageClass) {
   EXPECT_EQ(classes.size(), 110u);
 }
 
-// The template names of the textbook training and contest pages, each served by a page class of
-// its own: none is left to the placeholder, which renders a template without values.
+// The template names of the textbook training and contest pages, each served by the page class
+// the factory table gives it, which renders it even when nobody is logged in.
 TEST_F(RenderPageTest, TrainingAndContestNamesAreServedByTheirOwnPages) {
   const char* const names[] = {
       "main_trainingSpecial.tpl",
@@ -332,7 +333,11 @@ TEST_F(RenderPageTest, TrainingAndContestNamesAreServedByTheirOwnPages) {
     const std::string path = writeProbe(name, {"USER_NAME"});
     std::unique_ptr<PageModel> page = CreatePageModel(path);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(dynamic_cast<PlaceholderPage*>(page.get()), nullptr);
+    const auto known =
+        std::find_if(std::begin(kFactoryCases), std::end(kFactoryCases),
+                     [&](const FactoryCase& c) { return std::strcmp(c.name, name) == 0; });
+    ASSERT_NE(known, std::end(kFactoryCases));
+    EXPECT_EQ(std::type_index(typeid(*page)), known->type);
     // No user is logged in: every page answers its failure value or its defaults.
     EXPECT_NO_THROW(page->render(""));
     classes.insert(std::type_index(typeid(*page)));

@@ -17,7 +17,7 @@
 #include "core/text.h"
 #include "core/user_database.h"
 #include "db/record_set.h"
-#include "pages/base/page_context.h"
+#include "pages/base/page_context_test_controls.h"
 #include "pages/render_page.h"
 #include "tests/support/temp_dir.h"
 

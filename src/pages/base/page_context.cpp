@@ -3,23 +3,22 @@
 #include <atomic>
 
 #include "core/running_engine.h"
+#include "pages/base/page_context_internal.h"
 
 namespace pages {
-namespace {
 
-// Atomic although tests set it before rendering starts: a reader on another thread must never
-// see a half-written value.
-std::atomic<core::RunningEngine*> testEngine{nullptr};
+namespace detail {
 
-}  // namespace
-
-core::RunningEngine& PageEngine() {
-  core::RunningEngine* engine = testEngine.load(std::memory_order_acquire);
-  return engine != nullptr ? *engine : core::RunningEngine::instance();
+std::atomic<core::RunningEngine*>& testPageEngine() {
+  static std::atomic<core::RunningEngine*> engine{nullptr};
+  return engine;
 }
 
-void SetPageEngineForTesting(core::RunningEngine* engine) {
-  testEngine.store(engine, std::memory_order_release);
+}  // namespace detail
+
+core::RunningEngine& PageEngine() {
+  core::RunningEngine* engine = detail::testPageEngine().load(std::memory_order_acquire);
+  return engine != nullptr ? *engine : core::RunningEngine::instance();
 }
 
 }  // namespace pages
