@@ -13,7 +13,7 @@
 
 #include "core/service_origins.h"
 #include "core/user_database.h"
-#include "pages/base/page_context.h"
+#include "pages/base/page_context_test_controls.h"
 #include "pages/render_page.h"
 #include "platform/code_page.h"
 #include "platform/engine_test_controls.h"
