@@ -389,9 +389,9 @@ class PartAbcLibraryTest : public testsupport::HandlerFixture {
   ~PartAbcLibraryTest() override { engine_.destroyPools(); }
 
   // Unit 5/31 with slot "S1.I1.R1" (PA, full mark 10) for a held-out recording, the model and
-  // that recording spoken `times` times in the program folder, all but the cache folder
-  // "gorvane".
-  void writeHeldOutUnit(int times) {
+  // that recording spoken `times` times, in `channels` channels, in the program folder, all but
+  // the cache folder "gorvane".
+  void writeHeldOutUnit(int times, int channels = 1) {
     const tarnwick_fixture::HeldOut spoken = tarnwick_fixture::ReadHeldOut(1);
     ASSERT_FALSE(spoken.samples.empty()) << "scripts/make-speech-model makes the held-out files";
     std::vector<std::string> sentences;
@@ -403,11 +403,12 @@ class PartAbcLibraryTest : public testsupport::HandlerFixture {
     std::filesystem::copy_file(tarnwick_fixture::ModelPath(), programFolder_.file("qvdhmms.dll"));
     programFolder_.write(unit + "list.xml",
                          AbcList("dict.txt", {{"S1.I1.R1", "PA", "10", {spoken.text}}}));
-    std::vector<int16_t> samples;
+    std::vector<int16_t> frames;
     for (int i = 0; i < times; ++i) {
-      samples.insert(samples.end(), spoken.samples.begin(), spoken.samples.end());
+      for (int16_t sample : spoken.samples) frames.insert(frames.end(), channels, sample);
     }
-    AbcWriteWav(programFolder_.file(std::string("temp/") + kAbcRecording + ".wav"), samples, 1);
+    AbcWriteWav(programFolder_.file(std::string("temp/") + kAbcRecording + ".wav"), frames,
+                channels);
   }
 
   // The three texts (UTF-8) answering a request for slot "S1.I1.R1" of unit 5/31.
@@ -434,24 +435,9 @@ class PartAbcLibraryTest : public testsupport::HandlerFixture {
 };
 
 TEST_F(PartAbcLibraryTest, AHeldOutRecordingIsScored) {
-  const tarnwick_fixture::HeldOut spoken = tarnwick_fixture::ReadHeldOut(1);
-  ASSERT_FALSE(spoken.samples.empty()) << "scripts/make-speech-model makes the held-out files";
-  std::vector<std::string> sentences;
-  for (int i = 0; i < 10; ++i) sentences.push_back(tarnwick_fixture::ReadHeldOut(i).text);
-  const std::string unit = "unit_zip_dl/5/31/";
-  std::filesystem::create_directories(programFolder_.file(unit));
-  ASSERT_TRUE(tarnwick_fixture::WriteDictionary(programFolder_.file(unit + "dict.txt"), sentences));
-  std::filesystem::copy_file(tarnwick_fixture::ModelPath(), programFolder_.file("qvdhmms.dll"));
-  std::filesystem::create_directory(programFolder_.file("gorvane"));
-  programFolder_.write(unit + "list.xml",
-                       AbcList("dict.txt", {{"S1.I1.R1", "PA", "10", {spoken.text}}}));
   // Stereo, as the recording saver writes it.
-  std::vector<int16_t> frames;
-  for (int16_t sample : spoken.samples) {
-    frames.push_back(sample);
-    frames.push_back(sample);
-  }
-  AbcWriteWav(programFolder_.file(std::string("temp/") + kAbcRecording + ".wav"), frames, 2);
+  ASSERT_NO_FATAL_FAILURE(writeHeldOutUnit(1, 2));
+  std::filesystem::create_directory(programFolder_.file("gorvane"));
 
   CefRefPtr<CefProcessMessage> message = pageMessage("JsExt.SpeechEvalPartAbc");
   CefRefPtr<CefListValue> arguments = message->GetArgumentList();
@@ -480,7 +466,7 @@ TEST_F(PartAbcLibraryTest, AHeldOutRecordingIsScored) {
 TEST_F(PartAbcLibraryTest, ATrellisThatCannotSpillAnswersTheLibrarysFailure) {
   // A budget of 1 MiB holds about 200 frames of this network; the answer spoken three times has
   // some 600, and the rest spills.
-  writeHeldOutUnit(3);
+  ASSERT_NO_FATAL_FAILURE(writeHeldOutUnit(3));
   testsupport::ScopedEnvironment environment;
   environment.set("TARNWICK_MEMORY_BUDGET_MIB", "1");
   // A folder in which nothing can be made, whoever runs the test.
