@@ -73,8 +73,8 @@ bool IsOrphanedPackage(const std::string& parent, const std::string& entry,
 
 // Clears the staging folders in parent, all of them when package is null, else those made for
 // *package, skipping the folders of running installs: a replaced package whose package folder
-// is missing is moved back in place, every other one is deleted. The caller holds
-// RunningInstallsLock().
+// is missing is moved back in place (or kept where it is when that fails), every other one is
+// deleted. The caller holds RunningInstallsLock().
 void DeleteStagingFolders(const std::string& parent, const std::string* package) {
   for (const FolderEntry& entry : ListFolder(parent)) {
     std::string madeFor;
@@ -83,9 +83,11 @@ void DeleteStagingFolders(const std::string& parent, const std::string* package)
     const std::string path = parent + "/" + entry.name;
     if (RunningInstalls().count(path) != 0) continue;
     if (IsOrphanedPackage(parent, entry.name, madeFor)) {
+      // The only whole copy of its package: when it cannot move back now (a full disk, a share
+      // that fails, something else at the package name), it stays for the next start.
       std::error_code ec;
       std::filesystem::rename(path, parent + "/" + madeFor, ec);
-      if (!ec) continue;
+      continue;
     }
     DeleteTree(path);
   }
@@ -162,6 +164,11 @@ bool PackageStaging::swapIn(const std::string& staged) {
   AtSwapPoint(SwapPoint::kAfterSwap);
   if (replacing) DeleteTree(replaced);
   return true;
+}
+
+bool IsStagingFolderName(const std::string& name) {
+  std::string unused;
+  return IsStagingName(name, &unused);
 }
 
 void RemoveStagingLeftovers(const std::string& unitRoot) {

@@ -45,10 +45,16 @@ class PackageStaging {
   bool created_ = false;
 };
 
+// True when name has the shape of a staging folder's name (".new-<uuid>", ".old-<uuid>", either
+// followed by "-" and a package name). Start-up takes such a folder for a dead install's
+// leftover, so no package may be installed under that name.
+bool IsStagingFolderName(const std::string& name);
+
 // Clears every staging folder below unitRoot: those beside the package folders in its folders
 // (one per unit type or library kind) and in the folders of "WordExLib". A replaced package
-// whose package folder is missing goes back in its place; the others are deleted. For
-// start-up, before any install runs.
+// whose package folder is missing goes back in its place, or stays where it is for a later
+// start when it cannot (it is the only whole copy); the others are deleted. For start-up,
+// before any install runs.
 void RemoveStagingLeftovers(const std::string& unitRoot);
 
 }  // namespace core

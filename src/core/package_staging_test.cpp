@@ -1,9 +1,14 @@
 #include "core/package_staging.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +16,21 @@
 #include "core/files.h"
 #include "platform/path_exchange_test_controls.h"
 #include "tests/support/temp_dir.h"
+
+// While set, a rename of a set-aside package (".old-" in its path) fails with this errno, as on a
+// share that fails or a full disk; every other rename goes through.
+std::atomic<int> gStagingAsideRenameError{0};
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+  const int error = gStagingAsideRenameError;
+  if (error != 0 && std::strstr(from, "/.old-") != nullptr) {
+    errno = error;
+    return -1;
+  }
+  using Rename = int (*)(const char*, const char*);
+  static const auto real = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
+  return real(from, to);
+}
 
 namespace core {
 namespace {
@@ -167,6 +187,69 @@ TEST(PackageStagingTest, StartUpRecoversAPackageKilledBetweenItsTwoRenames) {
     EXPECT_EQ(StagingTestNames(root.file(parent)),
               std::vector<std::string>{c.package.substr(parent.size() + 1)});
   }
+}
+
+// A set-aside package whose folder is missing is the only whole copy of it: when it cannot move
+// back, at start-up or at the next install of its package, it stays for a later start.
+TEST(PackageStagingTest, ASetAsidePackageThatCannotMoveBackIsKeptForALaterStart) {
+  struct MoveBackCase {
+    const char* name;
+    int error;          // of the move back, 0 for none
+    bool danglingLink;  // at the package name, pointing nowhere
+    bool atInstall;     // recovered by the next install instead of start-up
+  };
+  const std::vector<MoveBackCase> cases = {
+      {"EIO at start-up", EIO, false, false},
+      {"ENOSPC at start-up", ENOSPC, false, false},
+      {"a dangling link at start-up", 0, true, false},
+      {"EIO at the next install", EIO, false, true},
+      {"ENOSPC at the next install", ENOSPC, false, true},
+      {"a dangling link at the next install", 0, true, true},
+  };
+  const std::string aside = std::string("3/.old-") + kUuidA + "-12";
+  for (const MoveBackCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir root;
+    root.write(aside + "/list.xml", "old");
+    root.write(aside + "/a/s1.wav", "wav");
+    root.write(std::string("3/.new-") + kUuidA + "-12/list.xml", "new");
+    if (c.danglingLink) {
+      ASSERT_EQ(::symlink(root.file("3/gone").c_str(), root.file("3/12").c_str()), 0);
+    }
+    gStagingAsideRenameError = c.error;
+    if (c.atInstall) {
+      PackageStaging staging(root.file("3"), "12", kUuidB);
+      EXPECT_TRUE(staging.created());
+    } else {
+      RemoveStagingLeftovers(root.path());
+    }
+    gStagingAsideRenameError = 0;
+    EXPECT_EQ(StagingTestText(root.file(aside + "/list.xml")), "old");
+    EXPECT_EQ(StagingTestText(root.file(aside + "/a/s1.wav")), "wav");
+
+    if (c.danglingLink) {
+      ASSERT_EQ(::unlink(root.file("3/12").c_str()), 0);
+    }
+    RemoveStagingLeftovers(root.path());
+    EXPECT_EQ(StagingTestText(root.file("3/12/list.xml")), "old");
+    EXPECT_EQ(StagingTestText(root.file("3/12/a/s1.wav")), "wav");
+    EXPECT_EQ(StagingTestNames(root.file("3")), std::vector<std::string>{"12"});
+  }
+}
+
+TEST(PackageStagingTest, OnlyTheStagingShapeCountsAsAStagingFolderName) {
+  const std::string uuid = kUuidA;
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {".old-" + uuid + "-intro", true},
+      {".new-" + uuid + "-intro", true},
+      {".new-" + uuid, true},
+      {".old-" + uuid, true},
+      {".old-" + uuid + "intro", false},
+      {".old-not-a-uuid-intro", false},
+      {"intro", false},
+      {"old-" + uuid + "-intro", false},
+  };
+  for (const auto& [name, staging] : cases) EXPECT_EQ(IsStagingFolderName(name), staging) << name;
 }
 
 }  // namespace

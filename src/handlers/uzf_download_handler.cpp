@@ -64,6 +64,12 @@ using core::ZipNameOf;
 // A name that stays in its folder: plain and without a separator.
 bool IsBareName(const std::string& name) { return core::IsSingleName(name); }
 
+// A package folder named after its zip file: one name, and none that start-up would take for a
+// dead install's staging folder and rename or delete.
+bool IsPackageFolderName(const std::string& name) {
+  return IsBareName(name) && !core::IsStagingFolderName(name);
+}
+
 // The extra text "L,a,b" of the item-library downloads.
 struct LibraryExtra {
   std::string kind;   // L
@@ -267,11 +273,11 @@ bool PlanPackage(const DownloadWork& work, PackagePlan* plan) {
       plan->keepPaths = true;
       plan->recursiveMp3 = true;
       plan->wordExTemplate = true;
-      return IsBareName(plan->name);
+      return IsPackageFolderName(plan->name);
     case 53:
       plan->parent = core::ActivityResRoot(programFolder);
       plan->name = ZipNameOf(work.url);
-      return IsBareName(plan->name);
+      return IsPackageFolderName(plan->name);
     default:
       break;
   }

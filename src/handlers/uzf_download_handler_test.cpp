@@ -566,15 +566,24 @@ TEST_F(UzfDownloadJobTest, UnsafeOrIncompleteLayoutsAreRefusedUntransferred) {
       {"activity resource without name", 53, 0, "", "r/"},
       {"item of an unknown kind", 22, -41, "Evil,5,9", "i/q.mp3"},
       {"item without its kind folder", 21, -41, "GrammarLib,5,9", "i/c.xml"},
+      // Start-up would take these packages for the leftovers of a dead install.
+      {"word exercise named like a set-aside package", 23, 0, "12",
+       "w/.old-0a1b2c3d-4e5f-6a7b-8c9d-0e1f2a3b4c5d-U1.zip"},
+      {"activity resource named like a set-aside package", 53, 0, "",
+       "r/.old-0a1b2c3d-4e5f-6a7b-8c9d-0e1f2a3b4c5d-intro.zip"},
+      {"activity resource named like a staging folder", 53, 0, "",
+       "r/.new-0a1b2c3d-4e5f-6a7b-8c9d-0e1f2a3b4c5d.zip"},
   };
-  programFolder_.write("unit_zip_dl/ListenLib/5/old.txt", "old");
+  const std::vector<std::string> tree = {"AcitivityRes/intro/list.xml", "ListenLib/5/old.txt",
+                                         "WordExLib/12/U1/list.xml"};
+  for (const std::string& path : tree) programFolder_.write("unit_zip_dl/" + path, "old");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(download(c.unitType, c.unitId, server_.baseUrl() + c.urlPath, c.extra),
               std::vector<std::string>{"OVT_ERROR"});
   }
   EXPECT_EQ(server_.requestCount(), 0u);
-  EXPECT_EQ(UzfTree(programFile("unit_zip_dl")), std::vector<std::string>{"ListenLib/5/old.txt"});
+  EXPECT_EQ(UzfTree(programFile("unit_zip_dl")), tree);
 }
 
 TEST_F(UzfDownloadJobTest, LibraryItemFilesLandBelowTheirKindFolder) {
