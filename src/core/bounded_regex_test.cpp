@@ -58,8 +58,8 @@ TEST(BoundedRegexTest, MatchesAsEcmaScriptDoes) {
       {"double-byte characters are bytes", "(\xD6\xD0+)", "\xD6\xD0\xD0",
        "0:\xD6\xD0\xD0 0:\xD6\xD0\xD0", "0:\xD6\xD0\xD0 0:\xD6\xD0\xD0"},
       {"look-ahead", "(?=(I DO))(I)", "I DO", "0:I 0:I DO 0:I", "no match"},
-      {"a leading look-ahead tests the byte the match starts with", "(?=s)(\\w*s)", "so",
-       "0:s 0:s", "no match"},
+      {"a leading look-ahead tests the byte the match starts with", "(?=s)(\\w*s)", "so", "0:s 0:s",
+       "no match"},
       {"a group repeated {0} anchors nothing", "(a c|^a?){0}b", "a b", "2:b -", "no match"},
   };
   for (const BoundedCase& c : cases) {
@@ -133,9 +133,8 @@ TEST(BoundedRegexTest, AWholeSearchSpendsOneBudget) {
       {"a look-ahead that scans the rest of the text", "a*a*(?=[^!]*!)[cd]", Runs(800, 'a', " ")},
       {"a minimum repeat that scans before it fails", "(?:a|a)*[a ]{4000}", Runs(800, 'a', " ")},
       {"back-references that compare long groups", "(a*)(?:a|a)*\\1\\1[cd]", Runs(800, 'a', " ")},
-      {"a frame of many capture groups", std::string(200, '(') + "a|aa" + std::string(200, ')') +
-                                             "*[cd]",
-       Runs(24, 'a', "!")},
+      {"a frame of many capture groups",
+       std::string(200, '(') + "a|aa" + std::string(200, ')') + "*[cd]", Runs(24, 'a', "!")},
   };
   for (const Hostile& c : cases) {
     SCOPED_TRACE(c.name);
@@ -181,7 +180,8 @@ TEST(BoundedRegexTest, SearchesSharingABudgetStopWhenItIsSpent) {
 
   // Without a budget, each search has its own.
   EXPECT_EQ(ordinary.search(sentence, &groups), BoundedRegex::Outcome::kMatched);
-  EXPECT_EQ(BoundedDescribe(BoundedRegex::Outcome::kMatched, sentence, groups), "2:DO NOT 2:DO NOT");
+  EXPECT_EQ(BoundedDescribe(BoundedRegex::Outcome::kMatched, sentence, groups),
+            "2:DO NOT 2:DO NOT");
 }
 
 }  // namespace

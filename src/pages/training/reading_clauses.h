@@ -47,8 +47,8 @@ struct ReadingClauseChoice {
   int next = -1;        // the itemId of the item after it, never the last item; -1 for none
 };
 
-// The item whose itemId is clauseId; mediaPrefix as for ListReadingClauses. Without one, previous is the last item's itemId (every
-// item came before it) and next stays -1.
+// The item whose itemId is clauseId; mediaPrefix as for ListReadingClauses. Without one, previous
+// is the last item's itemId (every item came before it) and next stays -1.
 ReadingClauseChoice ChooseReadingClause(const PageRequest& request, const std::string& folder,
                                         const std::string& mediaPrefix,
                                         const core::ReadingList& list, int clauseId);
