@@ -75,6 +75,36 @@ TEST(BoundedRegexTest, MatchesAsEcmaScriptDoes) {
   }
 }
 
+// Clause patterns of the ordinary kinds, over upper-cased item texts and display texts in GBK,
+// find what std::regex finds under the counted-work budget.
+TEST(BoundedRegexTest, OrdinaryClausePatternsFindWhatStdRegexFinds) {
+  struct Ordinary {
+    std::string pattern;
+    std::string text;
+    std::string search;
+  };
+  const std::string gbk = "Tom, \xC4\xE3\xBA\xC3\xD6\xD0\xCE\xC4 good";  // 你好中文
+  const std::vector<Ordinary> cases = {
+      {"(DO NOT) (\\w+)", "I DO NOT KNOW", "2:DO NOT KNOW 2:DO NOT 9:KNOW"},
+      {"(?:SO )?(GOING TO)", "WE GOING TO WIN", "3:GOING TO 3:GOING TO"},
+      {"(can't|won't)", "I won't go", "2:won't 2:won't"},
+      {"([A-Z]+) \\1", "IT IS SO SO GOOD", "4:S S 4:S"},
+      {"(\xC4\xE3\xBA\xC3)(\\S*)", gbk,
+       "5:\xC4\xE3\xBA\xC3\xD6\xD0\xCE\xC4 5:\xC4\xE3\xBA\xC3 9:\xD6\xD0\xCE\xC4"},
+      {"^(\\w+) (.+?) (\\w+)$", "I DO NOT KNOW", "0:I DO NOT KNOW 0:I 2:DO NOT 9:KNOW"},
+      {"(?=KNOW)(\\w+)", "I DO NOT KNOW", "9:KNOW 9:KNOW"},
+      {"([a-z']+) (\\d+)", "He's 12 now", "1:e's 12 1:e's 5:12"},
+  };
+  for (const Ordinary& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    const BoundedRegex regex(c.pattern);
+    MatchBudget budget(BoundedRegex::kSearchWork);
+    std::vector<BoundedRegex::Group> groups;
+    const BoundedRegex::Outcome outcome = regex.search(c.text, &groups, &budget);
+    EXPECT_EQ(BoundedDescribe(outcome, c.text, groups), c.search);
+  }
+}
+
 // Patterns that std::regex refuses, and the syntax only PCRE2 would give a meaning, do not
 // compile; every search with them fails.
 TEST(BoundedRegexTest, PatternsOutsideEcmaScriptDoNotCompile) {
