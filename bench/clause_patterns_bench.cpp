@@ -64,8 +64,7 @@ const std::vector<Clause>& OrdinaryClauses() {
        "(DO NOT)"},
       {"We gonna win the game today.", "(?:so )?(gonna)", "WE GOING TO WIN THE GAME TODAY",
        "(?:WE )(G.+?O) WIN"},
-      {"He's 12 now and she's 11.", "(He's) ([0-9]+)", "HE IS TWELVE NOW AND SHE IS ELEVEN",
-       "(HE IS) (\\S+)"},
+      {"He's 12 now, you know.", "(He's) ([0-9]+)", "HE IS TWELVE NOW YOU KNOW", "(HE IS) (\\S+)"},
       {"I won't go there again.", "(can't|won't)", "I WILL NOT GO THERE AGAIN",
        "(CAN NOT|WILL NOT)"},
       {"It is so so good, \xC4\xE3\xBA\xC3.", "(so) \\1", "IT IS SO SO GOOD",
@@ -126,14 +125,21 @@ const Setup& TheSetup() {
   return setup;
 }
 
-void BM_HostileClause(benchmark::State& state) {
-  const Clause& c = HostileClauses()[static_cast<size_t>(state.range(0))];
+// The hostile clauses by name, in the order of HostileClauses.
+const char* const kHostileNames[] = {"alternatives", "repeated_group", "look_ahead"};
+
+void BM_HostileClause(benchmark::State& state, size_t index) {
+  const Clause& c = HostileClauses()[index];
   for (auto _ : state) {
     benchmark::DoNotOptimize(
         pages::FormatInnerTplHtml(c.content, c.contentPattern, c.itemText, c.dataPattern));
   }
 }
-BENCHMARK(BM_HostileClause)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_HostileClause, alternatives, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_HostileClause, repeated_group, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_HostileClause, look_ahead, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_HostileUnit(benchmark::State& state) {
   const Setup& setup = TheSetup();
@@ -213,14 +219,10 @@ bool OutputsAreRight() {
 int main(int argc, char** argv) {
   if (!OutputsAreRight()) return 1;
   return bench::RunAndReport(argc, argv, [](const bench::BestTimeReporter& reporter) {
-    for (int i = 0; i < 3; ++i) {
-      const std::string name = "BM_HostileClause/" + std::to_string(i);
-      const double ms = reporter.best(name);
-      std::printf("hostile clause %s: %.2f ms (goal <= %g: %s)\n",
-                  HostileClauses()[static_cast<size_t>(i)].contentPattern == "(a)"
-                      ? HostileClauses()[static_cast<size_t>(i)].dataPattern.c_str()
-                      : HostileClauses()[static_cast<size_t>(i)].contentPattern.c_str(),
-                  ms, kHostileGoalMs, ms <= kHostileGoalMs ? "met" : "missed");
+    for (size_t i = 0; i < 3; ++i) {
+      const double ms = reporter.best(std::string("BM_HostileClause/") + kHostileNames[i]);
+      std::printf("hostile clause %s: %.2f ms (goal <= %g: %s)\n", kHostileNames[i], ms,
+                  kHostileGoalMs, ms > 0 && ms <= kHostileGoalMs ? "met" : "missed");
     }
     const double hostileUnit = reporter.best("BM_HostileUnit");
     std::printf("1,000-clause hostile unit: %.1f ms (goal <= %g: %s); ordinary unit: %.1f ms\n",
