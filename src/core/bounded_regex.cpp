@@ -3,7 +3,9 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,8 +14,8 @@ namespace core {
 
 namespace {
 
-// Steps of the matcher: an ordinary pattern over 4 KB of text takes some thousands; a pattern
-// that backtracks without end reaches the limit in a few tens of milliseconds.
+// PCRE2's own limits apply to each start position; the counted work below bounds the whole
+// search. Steps of the matcher at one start position:
 constexpr uint32_t kMatchLimit = 1000000;
 // Nested backtracking points; a group repeated once per character of 4 KB of text takes a few
 // per character.
@@ -21,8 +23,24 @@ constexpr uint32_t kDepthLimit = 100000;
 // The matcher's frames live on the heap, never on the thread's stack; this bounds them (KiB).
 constexpr uint32_t kHeapLimitKiB = 64 * 1024;
 
-// "$" only at the end of the text, as in ECMAScript.
-constexpr uint32_t kCompileOptions = PCRE2_DOLLAR_ENDONLY;
+// The weights of counted work. Each item the matcher tries costs one unit, and one more for
+// every kCapturesPerStepWork capture groups, whose offsets each backtracking frame copies.
+// Moving over the text costs a unit a byte, counted as the distance between the positions of
+// successive items (a repeat or a look-ahead may scan the rest of the text in one item). Heap
+// taken for frames costs a unit every kHeapBytesPerWork bytes: fresh memory is the dearest work
+// of a deeply nested match.
+constexpr uint64_t kCapturesPerStepWork = 16;
+constexpr uint64_t kHeapBytesPerWork = 32;
+
+// "$" only at the end of the text, as in ECMAScript; a callout before every item, which counts
+// the work.
+constexpr uint32_t kCompileOptions = PCRE2_DOLLAR_ENDONLY | PCRE2_AUTO_CALLOUT;
+
+// PCRE2's analysis of how a match must start misreads a pattern that opens with a look-ahead
+// (it skips the byte the look-ahead tested) and a group repeated {0} that holds "^" (it takes
+// the whole pattern as anchored). An empty group in front leaves it nothing to conclude from
+// the first item, and keeps the shortcut of a byte that every match needs.
+constexpr char kTranslatedPrefix[] = "(?:)";
 
 bool IsAsciiAlnum(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -435,15 +453,126 @@ class Translator {
   bool repeated_ = false;   // ... and a quantifier already follows it
 };
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The work of one search: counted in a callout before every item the matcher tries and in
+// every heap allocation of the match, against a limit fixed before the search.
+struct SearchWork {
+  const std::string& pattern;  // as compiled
+  size_t textSize;
+  uint64_t stepWork;  // what trying one item costs
+  uint64_t limit;
+  uint64_t spent = 0;
+  size_t lastPosition = 0;
+
+  // False once the search has spent more than its limit.
+  bool charge(uint64_t work) {
+    spent += work;
+    return spent <= limit;
+  }
+};
+
+// What the next item may compare before a later callout sees the position move: a
+// back-reference ("\g{N}", as the translation writes it) up to its group's length, a repeat
+// with a minimum ("x{m}", "x{m,}", "x{m,n}", lazy or not) up to m bytes before it fails. A
+// group's own items each have their callout.
+uint64_t ItemScanWork(const std::string& pattern, const pcre2_callout_block& block,
+                      size_t textSize) {
+  const size_t at = block.pattern_position;
+  const size_t length = block.next_item_length;
+  if (length < 2 || at + length > pattern.size()) return 0;
+  if (pattern[at] == '\\' && pattern[at + 1] == 'g') {
+    size_t group = 0;
+    for (size_t i = at + 3; i < at + length && IsDigit(pattern[i]); ++i) {
+      group = group * 10 + static_cast<size_t>(pattern[i] - '0');
+    }
+    if (group >= block.capture_top) return 0;
+    const PCRE2_SIZE start = block.offset_vector[2 * group];
+    const PCRE2_SIZE end = block.offset_vector[2 * group + 1];
+    return start == PCRE2_UNSET || end < start ? 0 : end - start;
+  }
+  if (pattern[at] == '(' || pattern[at] == ')') return 0;
+  size_t close = at + length;
+  if (pattern[close - 1] == '?') --close;
+  if (close <= at || pattern[close - 1] != '}') return 0;
+  const size_t open = pattern.rfind('{', close - 1);
+  if (open == std::string::npos || open < at) return 0;
+  uint64_t minimum = 0;
+  for (size_t i = open + 1; i < close && IsDigit(pattern[i]); ++i) {
+    minimum = minimum * 10 + static_cast<uint64_t>(pattern[i] - '0');
+  }
+  return std::min<uint64_t>(minimum, textSize);
+}
+
+int CountItem(pcre2_callout_block* block, void* data) {
+  SearchWork& work = *static_cast<SearchWork*>(data);
+  const size_t position = block->current_position;
+  const uint64_t moved =
+      position > work.lastPosition ? position - work.lastPosition : work.lastPosition - position;
+  work.lastPosition = position;
+  const uint64_t cost = work.stepWork + moved + ItemScanWork(work.pattern, *block, work.textSize);
+  return work.charge(cost) ? 0 : PCRE2_ERROR_CALLOUT;
+}
+
+void* ChargedMalloc(size_t size, void* data) {
+  SearchWork& work = *static_cast<SearchWork*>(data);
+  if (!work.charge(size / kHeapBytesPerWork)) return nullptr;
+  return std::malloc(size);
+}
+
+void ChargedFree(void* block, void* /*data*/) { std::free(block); }
+
+// text searched (or matched whole) with code, whose pattern has captures capture groups, every
+// allocation and item charged to work.
+BoundedRegex::Outcome MatchCounted(const pcre2_code* code, uint32_t captures,
+                                   const std::string& text, bool whole, SearchWork* work,
+                                   std::vector<BoundedRegex::Group>* groups) {
+  using Outcome = BoundedRegex::Outcome;
+  // Everything the match allocates is charged to this search, so each search has its own
+  // contexts; the compiled pattern is shared.
+  std::unique_ptr<pcre2_general_context, void (*)(pcre2_general_context*)> general(
+      pcre2_general_context_create(&ChargedMalloc, &ChargedFree, work),
+      &pcre2_general_context_free);
+  if (!general) return Outcome::kFailed;
+  std::unique_ptr<pcre2_match_context, void (*)(pcre2_match_context*)> context(
+      pcre2_match_context_create(general.get()), &pcre2_match_context_free);
+  if (!context) return Outcome::kFailed;
+  pcre2_set_match_limit(context.get(), kMatchLimit);
+  pcre2_set_depth_limit(context.get(), kDepthLimit);
+  pcre2_set_heap_limit(context.get(), kHeapLimitKiB);
+  pcre2_set_callout(context.get(), &CountItem, work);
+  std::unique_ptr<pcre2_match_data, void (*)(pcre2_match_data*)> data(
+      pcre2_match_data_create_from_pattern(code, general.get()), &pcre2_match_data_free);
+  if (!data) return Outcome::kFailed;
+  const uint32_t options = whole ? PCRE2_ANCHORED | PCRE2_ENDANCHORED : 0;
+  const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0,
+                             options, data.get(), context.get());
+  if (rc == PCRE2_ERROR_NOMATCH) return Outcome::kNotMatched;
+  if (rc < 0) return Outcome::kFailed;
+
+  // Every group of the pattern, matched or not, as std::smatch counts them; the match data
+  // holds them all, whatever rc says about the last one set.
+  const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(data.get());
+  const uint32_t pairs = pcre2_get_ovector_count(data.get());
+  groups->resize(static_cast<size_t>(captures) + 1);
+  for (uint32_t g = 0; g <= captures && g < pairs; ++g) {
+    const PCRE2_SIZE start = vector[2 * g];
+    const PCRE2_SIZE end = vector[2 * g + 1];
+    if (start == PCRE2_UNSET || end < start) continue;
+    (*groups)[g] = BoundedRegex::Group{true, start, end - start};
+  }
+  return Outcome::kMatched;
+}
+
 }  // namespace
 
 struct BoundedRegex::Code {
   pcre2_code* code = nullptr;
-  pcre2_match_context* context = nullptr;
+  std::string pattern;  // as compiled
+  uint32_t captures = 0;
 };
 
 void BoundedRegex::CodeFree::operator()(Code* code) const {
-  pcre2_match_context_free(code->context);
   pcre2_code_free(code->code);
   delete code;
 }
@@ -451,33 +580,34 @@ void BoundedRegex::CodeFree::operator()(Code* code) const {
 BoundedRegex::BoundedRegex(const std::string& pattern) {
   std::string translated;
   if (!Translator(pattern).run(&translated)) return;
+  translated.insert(0, kTranslatedPrefix);
   int error = 0;
   PCRE2_SIZE errorOffset = 0;
-  pcre2_code* code =
-      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated.data()), translated.size(),
-                    kCompileOptions, &error, &errorOffset, nullptr);
-  if (code == nullptr) return;
-  pcre2_match_context* context = pcre2_match_context_create(nullptr);
-  if (context == nullptr) {
-    pcre2_code_free(code);
+  std::unique_ptr<Code, CodeFree> code(new Code);
+  code->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated.data()), translated.size(),
+                             kCompileOptions, &error, &errorOffset, nullptr);
+  if (code->code == nullptr) return;
+  size_t compiledBytes = 0;
+  if (pcre2_pattern_info(code->code, PCRE2_INFO_SIZE, &compiledBytes) != 0 ||
+      compiledBytes > kMaxCompiledBytes ||
+      pcre2_pattern_info(code->code, PCRE2_INFO_CAPTURECOUNT, &code->captures) != 0 ||
+      code->captures > kMaxCaptures) {
     return;
   }
-  pcre2_set_match_limit(context, kMatchLimit);
-  pcre2_set_depth_limit(context, kDepthLimit);
-  pcre2_set_heap_limit(context, kHeapLimitKiB);
-  code_.reset(new Code{code, context});
+  code->pattern = std::move(translated);
+  code_ = std::move(code);
 }
 
 BoundedRegex::~BoundedRegex() = default;
 
-BoundedRegex::Outcome BoundedRegex::search(const std::string& text,
-                                           std::vector<Group>* groups) const {
-  return run(text, false, groups);
+BoundedRegex::Outcome BoundedRegex::search(const std::string& text, std::vector<Group>* groups,
+                                           MatchBudget* budget) const {
+  return run(text, false, groups, budget);
 }
 
 BoundedRegex::Outcome BoundedRegex::matchWhole(const std::string& text,
                                                std::vector<Group>* groups) const {
-  return run(text, true, groups);
+  return run(text, true, groups, nullptr);
 }
 
 std::string BoundedRegex::groupText(const std::string& text, const Group& group) {
@@ -486,32 +616,15 @@ std::string BoundedRegex::groupText(const std::string& text, const Group& group)
 }
 
 BoundedRegex::Outcome BoundedRegex::run(const std::string& text, bool whole,
-                                        std::vector<Group>* groups) const {
+                                        std::vector<Group>* groups, MatchBudget* budget) const {
   groups->clear();
   if (!code_) return Outcome::kFailed;
-  std::unique_ptr<pcre2_match_data, void (*)(pcre2_match_data*)> data(
-      pcre2_match_data_create_from_pattern(code_->code, nullptr), &pcre2_match_data_free);
-  if (!data) return Outcome::kFailed;
-  const uint32_t options = whole ? PCRE2_ANCHORED | PCRE2_ENDANCHORED : 0;
-  const int rc = pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0,
-                             options, data.get(), code_->context);
-  if (rc == PCRE2_ERROR_NOMATCH) return Outcome::kNotMatched;
-  if (rc < 0) return Outcome::kFailed;
-
-  // Every group of the pattern, matched or not, as std::smatch counts them; the match data
-  // holds them all, whatever rc says about the last one set.
-  uint32_t captures = 0;
-  pcre2_pattern_info(code_->code, PCRE2_INFO_CAPTURECOUNT, &captures);
-  const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(data.get());
-  const uint32_t pairs = pcre2_get_ovector_count(data.get());
-  groups->resize(static_cast<size_t>(captures) + 1);
-  for (uint32_t g = 0; g <= captures && g < pairs; ++g) {
-    const PCRE2_SIZE start = vector[2 * g];
-    const PCRE2_SIZE end = vector[2 * g + 1];
-    if (start == PCRE2_UNSET || end < start) continue;
-    (*groups)[g] = Group{true, start, end - start};
-  }
-  return Outcome::kMatched;
+  if (budget != nullptr && budget->spent()) return Outcome::kFailed;
+  SearchWork work{code_->pattern, text.size(), 1 + code_->captures / kCapturesPerStepWork,
+                  budget != nullptr ? std::min(kSearchWork, budget->left_) : kSearchWork};
+  const Outcome outcome = MatchCounted(code_->code, code_->captures, text, whole, &work, groups);
+  if (budget != nullptr) budget->left_ -= std::min(work.spent, budget->left_);
+  return outcome;
 }
 
 }  // namespace core

@@ -4,20 +4,41 @@
 // built: any thread may search with one object, several threads at once.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace core {
 
+// Counted work that several searches share, such as all the clause searches of one page render:
+// each search draws what it spends from it, and once it is spent every further search fails at
+// once. Work is counted, never timed, so a busy machine does not change any outcome. One thread
+// at a time.
+class MatchBudget {
+ public:
+  explicit MatchBudget(uint64_t work) : left_(work) {}
+
+  bool spent() const { return left_ == 0; }
+  uint64_t left() const { return left_; }
+
+ private:
+  friend class BoundedRegex;
+  uint64_t left_;
+};
+
 // The pattern is read as std::regex reads ECMAScript (case-sensitive, "." matching anything but
 // CR and LF, "^" and "$" only at the ends of the text, a back-reference to a group that took no
-// part in the match failing), byte by byte, and matched with PCRE2's backtracking on the heap
-// under fixed limits of steps, depth and memory: a search that would go beyond them fails
-// instead, so a pattern built to backtrack without end or to recurse once per character costs a
-// bounded fraction of a second and never the thread's stack. What std::regex refuses does not
-// compile, and neither does what only PCRE2 would accept (inline options, named, atomic or
-// conditional groups, look-behind, backtracking verbs) nor a collating element ("[[.a.]]").
+// part in the match failing), byte by byte, and matched with PCRE2's backtracking on the heap.
+// One search, over all its start positions, may spend kSearchWork units of counted work: a step
+// of the matcher, each byte it moves over or compares for a back-reference or a minimum repeat,
+// and the heap its frames take (see the .cpp for the weights). A search that would spend more
+// fails instead, so a pattern built to backtrack without end or to recurse once per character
+// stops within the same counted work whatever text it is given, and never uses the thread's
+// stack. What std::regex refuses does not compile, and neither does what only PCRE2 would
+// accept (inline options, named, atomic or conditional groups, look-behind, backtracking verbs),
+// a collating element ("[[.a.]]"), a pattern with more than kMaxCaptures capture groups or one
+// that compiles to more than kMaxCompiledBytes.
 class BoundedRegex {
  public:
   // One group of a match: where it starts in the searched text and how long it is. A group
@@ -34,6 +55,11 @@ class BoundedRegex {
     kFailed,      // the pattern did not compile, or the search went beyond the limits
   };
 
+  // What one search may spend, and what the pattern may hold (see above).
+  static constexpr uint64_t kSearchWork = 1000000;
+  static constexpr uint32_t kMaxCaptures = 256;
+  static constexpr size_t kMaxCompiledBytes = 64 * 1024;
+
   explicit BoundedRegex(const std::string& pattern);
   ~BoundedRegex();
   BoundedRegex(const BoundedRegex&) = delete;
@@ -44,8 +70,11 @@ class BoundedRegex {
 
   // The first match anywhere in text, as std::regex_search finds it. On kMatched groups holds
   // the whole match and then every capture group of the pattern (std::smatch's size and
-  // order); otherwise groups is emptied.
-  Outcome search(const std::string& text, std::vector<Group>* groups) const;
+  // order); otherwise groups is emptied. With a budget the search may spend no more than is
+  // left of it (and never more than kSearchWork), and what it spent is taken from it; a search
+  // on a spent budget fails without running.
+  Outcome search(const std::string& text, std::vector<Group>* groups,
+                 MatchBudget* budget = nullptr) const;
 
   // A match of the whole of text, as std::regex_match finds it; groups as for search.
   Outcome matchWhole(const std::string& text, std::vector<Group>* groups) const;
@@ -59,7 +88,8 @@ class BoundedRegex {
     void operator()(Code* code) const;
   };
 
-  Outcome run(const std::string& text, bool whole, std::vector<Group>* groups) const;
+  Outcome run(const std::string& text, bool whole, std::vector<Group>* groups,
+              MatchBudget* budget) const;
 
   std::unique_ptr<Code, CodeFree> code_;
 };

@@ -58,6 +58,9 @@ TEST(BoundedRegexTest, MatchesAsEcmaScriptDoes) {
       {"double-byte characters are bytes", "(\xD6\xD0+)", "\xD6\xD0\xD0",
        "0:\xD6\xD0\xD0 0:\xD6\xD0\xD0", "0:\xD6\xD0\xD0 0:\xD6\xD0\xD0"},
       {"look-ahead", "(?=(I DO))(I)", "I DO", "0:I 0:I DO 0:I", "no match"},
+      {"a leading look-ahead tests the byte the match starts with", "(?=s)(\\w*s)", "so", "0:s 0:s",
+       "no match"},
+      {"a group repeated {0} anchors nothing", "(a c|^a?){0}b", "a b", "2:b -", "no match"},
   };
   for (const BoundedCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -69,6 +72,36 @@ TEST(BoundedRegexTest, MatchesAsEcmaScriptDoes) {
     groups.resize(1);
     outcome = regex.matchWhole(c.text, &groups);
     EXPECT_EQ(BoundedDescribe(outcome, c.text, groups), c.matchWhole);
+  }
+}
+
+// Clause patterns of the ordinary kinds, over upper-cased item texts and display texts in GBK,
+// find what std::regex finds under the counted-work budget.
+TEST(BoundedRegexTest, OrdinaryClausePatternsFindWhatStdRegexFinds) {
+  struct Ordinary {
+    std::string pattern;
+    std::string text;
+    std::string search;
+  };
+  const std::string gbk = "Tom, \xC4\xE3\xBA\xC3\xD6\xD0\xCE\xC4 good";  // 你好中文
+  const std::vector<Ordinary> cases = {
+      {"(DO NOT) (\\w+)", "I DO NOT KNOW", "2:DO NOT KNOW 2:DO NOT 9:KNOW"},
+      {"(?:SO )?(GOING TO)", "WE GOING TO WIN", "3:GOING TO 3:GOING TO"},
+      {"(can't|won't)", "I won't go", "2:won't 2:won't"},
+      {"([A-Z]+) \\1", "IT IS SO SO GOOD", "4:S S 4:S"},
+      {"(\xC4\xE3\xBA\xC3)(\\S*)", gbk,
+       "5:\xC4\xE3\xBA\xC3\xD6\xD0\xCE\xC4 5:\xC4\xE3\xBA\xC3 9:\xD6\xD0\xCE\xC4"},
+      {"^(\\w+) (.+?) (\\w+)$", "I DO NOT KNOW", "0:I DO NOT KNOW 0:I 2:DO NOT 9:KNOW"},
+      {"(?=KNOW)(\\w+)", "I DO NOT KNOW", "9:KNOW 9:KNOW"},
+      {"([a-z']+) (\\d+)", "He's 12 now", "1:e's 12 1:e's 5:12"},
+  };
+  for (const Ordinary& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    const BoundedRegex regex(c.pattern);
+    MatchBudget budget(BoundedRegex::kSearchWork);
+    std::vector<BoundedRegex::Group> groups;
+    const BoundedRegex::Outcome outcome = regex.search(c.text, &groups, &budget);
+    EXPECT_EQ(BoundedDescribe(outcome, c.text, groups), c.search);
   }
 }
 
@@ -108,6 +141,77 @@ TEST(BoundedRegexTest, RunawayMatchesStayWithinTheLimits) {
     EXPECT_EQ(BoundedDescribe(regex.search(c.text, &groups), c.text, groups), c.search);
     EXPECT_EQ(BoundedDescribe(regex.matchWhole(c.text, &groups), c.text, groups), c.matchWhole);
   }
+}
+
+// Texts of runs: count bytes of fill, then end, repeated up to 4 KB.
+std::string Runs(size_t count, char fill, const std::string& end) {
+  std::string text;
+  while (text.size() + count + end.size() <= 4096) text += std::string(count, fill) + end;
+  return text;
+}
+
+// Patterns whose single steps cost far more than others, or that backtrack at every one of
+// thousands of start positions: each search ends within one search's counted work, as a failure.
+TEST(BoundedRegexTest, AWholeSearchSpendsOneBudget) {
+  struct Hostile {
+    const char* name;
+    std::string pattern;
+    std::string text;
+  };
+  const std::vector<Hostile> cases = {
+      {"backtracking at every start position", "(a|aa)*[cd]", Runs(24, 'a', "!")},
+      {"a look-ahead that scans the rest of the text", "a*a*(?=[^!]*!)[cd]", Runs(800, 'a', " ")},
+      {"a minimum repeat that scans before it fails", "(?:a|a)*[a ]{4000}", Runs(800, 'a', " ")},
+      {"back-references that compare long groups", "(a*)(?:a|a)*\\1\\1[cd]", Runs(800, 'a', " ")},
+      {"a frame of many capture groups",
+       std::string(200, '(') + "a|aa" + std::string(200, ')') + "*[cd]", Runs(24, 'a', "!")},
+  };
+  for (const Hostile& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BoundedRegex regex(c.pattern);
+    ASSERT_TRUE(regex.valid());
+    MatchBudget budget(10 * BoundedRegex::kSearchWork);
+    std::vector<BoundedRegex::Group> groups;
+    EXPECT_EQ(regex.search(c.text, &groups, &budget), BoundedRegex::Outcome::kFailed);
+    // The search spent its own limit, and no more than the item or the allocation that went
+    // over it.
+    EXPECT_LE(budget.left(), 9 * BoundedRegex::kSearchWork);
+    EXPECT_GE(budget.left(), 8 * BoundedRegex::kSearchWork);
+  }
+
+  // A group repeated thousands of times compiles to more than a pattern may.
+  EXPECT_FALSE(BoundedRegex("(?:a*){8000}[bc]").valid());
+  // So do more capture groups than a pattern may hold.
+  EXPECT_FALSE(BoundedRegex(std::string(BoundedRegex::kMaxCaptures + 1, '(') + "a" +
+                            std::string(BoundedRegex::kMaxCaptures + 1, ')'))
+                   .valid());
+}
+
+// Searches that share a budget spend it one after the other; once it is spent, every further
+// search fails at once, also one that would need no work at all.
+TEST(BoundedRegexTest, SearchesSharingABudgetStopWhenItIsSpent) {
+  const BoundedRegex hostile("(a|aa)*[cd]");
+  const BoundedRegex ordinary("(DO NOT)");
+  const std::string runs = Runs(24, 'a', "!");
+  const std::string sentence = "I DO NOT KNOW";
+  std::vector<BoundedRegex::Group> groups;
+
+  MatchBudget budget(BoundedRegex::kSearchWork + BoundedRegex::kSearchWork / 2);
+  EXPECT_EQ(ordinary.search(sentence, &groups, &budget), BoundedRegex::Outcome::kMatched);
+  const uint64_t afterOrdinary = budget.left();
+  EXPECT_LT(afterOrdinary, BoundedRegex::kSearchWork + BoundedRegex::kSearchWork / 2);
+  EXPECT_EQ(hostile.search(runs, &groups, &budget), BoundedRegex::Outcome::kFailed);
+  EXPECT_FALSE(budget.spent());
+  // The second hostile search may only spend what is left, and then nothing is.
+  EXPECT_EQ(hostile.search(runs, &groups, &budget), BoundedRegex::Outcome::kFailed);
+  EXPECT_TRUE(budget.spent());
+  EXPECT_EQ(ordinary.search(sentence, &groups, &budget), BoundedRegex::Outcome::kFailed);
+  EXPECT_TRUE(groups.empty());
+
+  // Without a budget, each search has its own.
+  EXPECT_EQ(ordinary.search(sentence, &groups), BoundedRegex::Outcome::kMatched);
+  EXPECT_EQ(BoundedDescribe(BoundedRegex::Outcome::kMatched, sentence, groups),
+            "2:DO NOT 2:DO NOT");
 }
 
 }  // namespace

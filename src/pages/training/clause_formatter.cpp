@@ -11,8 +11,9 @@ std::string ReadingExercisePath(const std::string& packageFolder, const core::Re
   return core::PackageFilePath(packageFolder, core::Utf8ToAnsi(list.data));
 }
 
-std::string FormatReadingClause(const std::string& exercisePath, const core::ReadingItem& item) {
-  if (exercisePath.empty()) return std::string();
+std::string FormatReadingClause(const std::string& exercisePath, const core::ReadingItem& item,
+                                core::MatchBudget* budget) {
+  if (exercisePath.empty() || (budget != nullptr && budget->spent())) return std::string();
   std::string itemText;
   {
     // Load and read under one lock: between them another caller could load its own exercise.
@@ -22,11 +23,12 @@ std::string FormatReadingClause(const std::string& exercisePath, const core::Rea
     itemText = speech::EvalItemText(item.itemId);
   }
   return FormatInnerTplHtml(core::Utf8ToAnsi(item.content), core::Utf8ToAnsi(item.tplCnt), itemText,
-                            core::Utf8ToAnsi(item.tplDat));
+                            core::Utf8ToAnsi(item.tplDat), budget);
 }
 
-std::string ReadingClauseHtml(const std::string& exercisePath, const core::ReadingItem& item) {
-  std::string html = FormatReadingClause(exercisePath, item);
+std::string ReadingClauseHtml(const std::string& exercisePath, const core::ReadingItem& item,
+                              core::MatchBudget* budget) {
+  std::string html = FormatReadingClause(exercisePath, item, budget);
   return html.empty() ? core::Utf8ToAnsi(item.content) : html;
 }
 

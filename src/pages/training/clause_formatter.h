@@ -17,6 +17,7 @@
 
 #include <string>
 
+#include "core/bounded_regex.h"
 #include "core/package_readers.h"
 
 namespace pages {
@@ -30,11 +31,14 @@ std::string ReadingExercisePath(const std::string& packageFolder, const core::Re
 // exercise is loaded and its item text read inside one speech::EngineSession, whose end empties
 // the engine's items again, so no other caller ever sees them half-loaded or reads another
 // unit's text. ANSI; "" when exercisePath is "" or the file does not load, the exercise has no
-// item itemId, or the clause cannot be aligned.
-std::string FormatReadingClause(const std::string& exercisePath, const core::ReadingItem& item);
+// item itemId, or the clause cannot be aligned. budget is the render's (FormatInnerTplHtml);
+// once it is spent the exercise is not even loaded.
+std::string FormatReadingClause(const std::string& exercisePath, const core::ReadingItem& item,
+                                core::MatchBudget* budget = nullptr);
 
 // FormatReadingClause, or the item's plain content (ANSI) when that answers "": what a clause
 // list shows.
-std::string ReadingClauseHtml(const std::string& exercisePath, const core::ReadingItem& item);
+std::string ReadingClauseHtml(const std::string& exercisePath, const core::ReadingItem& item,
+                              core::MatchBudget* budget = nullptr);
 
 }  // namespace pages

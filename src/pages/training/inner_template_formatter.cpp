@@ -39,11 +39,12 @@ using Groups = std::vector<core::BoundedRegex::Group>;
 // The groups of the first match of pattern anywhere in text (the whole match first; none when
 // nothing matches). False when the search cannot run: a pattern or text over kMaxPatternBytes,
 // a pattern that does not compile, or a search that goes beyond the matcher's limits (a package
-// may carry a pattern built to backtrack without end).
-bool SearchPattern(const std::string& pattern, const std::string& text, Groups* groups) {
+// may carry a pattern built to backtrack without end), or beyond what is left of budget.
+bool SearchPattern(const std::string& pattern, const std::string& text, Groups* groups,
+                   core::MatchBudget* budget) {
   if (pattern.size() > kMaxPatternBytes || text.size() > kMaxPatternBytes) return false;
   const core::BoundedRegex expression(pattern);
-  return expression.search(text, groups) != core::BoundedRegex::Outcome::kFailed;
+  return expression.search(text, groups, budget) != core::BoundedRegex::Outcome::kFailed;
 }
 
 std::string WordSpan(int count, const std::string& word) {
@@ -106,9 +107,10 @@ std::optional<LoadedList> LoadList(const std::string& folder) {
 
 std::string FormatItem(const std::optional<LoadedList>& loaded, int itemId) {
   if (!loaded) return std::string();
+  core::MatchBudget budget(kRenderMatchWork);
   for (const core::ReadingItem& item : loaded->list.items) {
     if (item.itemId == itemId) {
-      return FormatReadingClause(ReadingExercisePath(loaded->folder, loaded->list), item);
+      return FormatReadingClause(ReadingExercisePath(loaded->folder, loaded->list), item, &budget);
     }
   }
   return std::string();
@@ -118,12 +120,13 @@ std::string RenderList(const std::string& templatePath, const std::optional<Load
   if (templatePath.empty() || !loaded) return std::string();
   const std::vector<core::ReadingItem>& items = loaded->list.items;
   const std::string exercisePath = ReadingExercisePath(loaded->folder, loaded->list);
+  core::MatchBudget budget(kRenderMatchWork);
   tmpl::Rows rows;
   // The last item stands for the whole passage and is no clause of its own.
   for (size_t i = 0; i + 1 < items.size(); ++i) {
     tmpl::Row row;
     row["CLAUSE_ID"] = items[i].itemId;
-    row["CLAUSE_CONTENT"] = ReadingClauseHtml(exercisePath, items[i]);
+    row["CLAUSE_CONTENT"] = ReadingClauseHtml(exercisePath, items[i], &budget);
     row["CLAUSE_BREAK"] = items[i].isblock == "Y" ? "<br/>" : "";
     rows.push_back(std::move(row));
   }
@@ -140,8 +143,10 @@ std::string RenderList(const std::string& templatePath, const std::optional<Load
 }  // namespace
 
 std::string FormatInnerTplHtml(const std::string& content, const std::string& contentPattern,
-                               const std::string& itemText, const std::string& dataPattern) {
+                               const std::string& itemText, const std::string& dataPattern,
+                               core::MatchBudget* budget) {
   if (content.empty() || itemText.empty()) return std::string();
+  if (budget != nullptr && budget->spent()) return std::string();
   if (contentPattern.empty() && dataPattern.empty()) {
     return Align(content, core::ToUpperAscii(itemText), GroupPhrases());
   }
@@ -153,7 +158,7 @@ std::string FormatInnerTplHtml(const std::string& content, const std::string& co
   size_t dataGroups = 0;
   if (!dataPattern.empty()) {
     Groups match;
-    if (!SearchPattern(dataPattern, itemText, &match)) return std::string();
+    if (!SearchPattern(dataPattern, itemText, &match, budget)) return std::string();
     dataGroups = match.size();
     if (match.size() > 1) {
       expected.clear();
@@ -175,7 +180,7 @@ std::string FormatInnerTplHtml(const std::string& content, const std::string& co
   size_t contentGroups = 0;
   if (!contentPattern.empty()) {
     Groups match;
-    if (!SearchPattern(contentPattern, content, &match)) return std::string();
+    if (!SearchPattern(contentPattern, content, &match, budget)) return std::string();
     contentGroups = match.size();
     for (size_t g = 1; g < match.size(); ++g) {
       phrases.texts.push_back(core::ToUpperAscii(core::BoundedRegex::groupText(content, match[g])));

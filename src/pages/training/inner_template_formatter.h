@@ -7,8 +7,10 @@
 // the speech engine through FormatReadingClause, clause_formatter.h).
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
+#include "core/bounded_regex.h"
 #include "core/inner_template_renderers.h"
 
 namespace pages {
@@ -29,14 +31,23 @@ namespace pages {
 // left of the content; different group counts (a pattern that is empty or does not match counts
 // none); a pattern that does not compile; a search that goes beyond the limits of
 // core::BoundedRegex, which matches the patterns; a pattern, or a text searched with one, over
-// kMaxPatternBytes; data groups that nest, overlap or do not take part in the match. Throws
-// nothing of its own.
+// kMaxPatternBytes; data groups that nest, overlap or do not take part in the match. With a
+// budget (the one of the render that shows the clause) the searches spend from it, and "" once
+// it is spent, whatever the clause. Throws nothing of its own.
 std::string FormatInnerTplHtml(const std::string& content, const std::string& contentPattern,
-                               const std::string& itemText, const std::string& dataPattern);
+                               const std::string& itemText, const std::string& dataPattern,
+                               core::MatchBudget* budget = nullptr);
 
 // Patterns and the texts they are searched in are held to this size.
 inline constexpr size_t kMaxPatternBytes = 4096;
 
+// The counted work (core::MatchBudget) that one render, a page or an entry below, may spend on
+// the patterns of all its clauses; the clauses after it is spent show their plain content. An
+// ordinary clause spends a few thousand.
+inline constexpr uint64_t kRenderMatchWork = 10 * core::BoundedRegex::kSearchWork;
+
+// Each entry is one render with a budget of kRenderMatchWork.
+//
 // The formatted clause itemId of the reading unit programFolder/unit_zip_dl/1/<unitId>; "" unless
 // unitType is 1, and "" when list.xml is missing or not well-formed, no item has that itemId or
 // the clause cannot be aligned.

@@ -109,7 +109,7 @@ TEST(FormatInnerTplHtmlTest, PatternsOfEveryKindAlignAsBefore) {
 // regular expression engine is given stays within the texts and far from deep recursion.
 TEST(FormatInnerTplHtmlTest, UnusablePatternsAnswerEmptyWithoutThrowing) {
   const std::string longA(kMaxPatternBytes, 'a');
-  const std::vector<FormatCase> cases = {
+  std::vector<FormatCase> cases = {
       {"a content pattern that does not compile", "I don't", "(", "I DO NOT", "(DO NOT)", ""},
       {"a data pattern that does not compile", "I don't", "(don't)", "I DO NOT", "[", ""},
       {"nested data groups", "I don't", "(don't)(x)?", "I DO NOT", "((DO) NOT)", ""},
@@ -127,6 +127,17 @@ TEST(FormatInnerTplHtmlTest, UnusablePatternsAnswerEmptyWithoutThrowing) {
       {"an item text over the limit", "a", "(a)", std::string(kMaxPatternBytes, ' ') + "A", "(A)",
        ""},
   };
+  // Patterns that would hold the thread for seconds: each spends one search's work and fails.
+  std::string runsOf24;  // 24 "a" and "!", up to the limit
+  while (runsOf24.size() + 25 <= kMaxPatternBytes) runsOf24 += std::string(24, 'a') + "!";
+  std::string runsOf800;  // 800 "a" and " "
+  while (runsOf800.size() + 801 <= kMaxPatternBytes) runsOf800 += std::string(800, 'a') + " ";
+  cases.push_back(
+      {"a content pattern backtracking at every start", runsOf24, "(a|aa)*[cd]", "X", "(X)", ""});
+  cases.push_back({"a content pattern with a scanning look-ahead", runsOf800, "a*a*(?=[^!]*!)[cd]",
+                   "X", "(X)", ""});
+  cases.push_back({"a data pattern with a group repeated thousands of times", "a", "(a)",
+                   std::string(50, 'a') + "!", "(?:a*){8000}[bc]", ""});
   for (const FormatCase& c : cases) {
     std::string html = "unset";
     EXPECT_NO_THROW(html =
@@ -277,6 +288,37 @@ TEST_F(InnerTemplateEntriesTest, RunawayClausePatternsShowThePlainContentOnTheIo
   ASSERT_TRUE(PostTask(
       TID_IO, [&] { rendered.set_value(RenderInnerTplFmtHtml(tpl, dir_.path(), 12, 1)); }));
   EXPECT_EQ(rendered.get_future().get(), "<ul>[0|" + deep + "|]\n[1|" + exponential + "|]\n</ul>");
+}
+
+// A unit of 1,000 clauses whose patterns each spend a whole search's work: every row shows its
+// plain content, and so does the ordinary clause after them, as the render has spent its budget
+// by then. That clause on its own is one render of its own, and is formatted.
+TEST_F(InnerTemplateEntriesTest, OneRenderSpendsOneBudgetOnAllItsClauses) {
+  std::string runs;  // 24 "a" and "!", up to the limit
+  while (runs.size() + 25 <= kMaxPatternBytes) runs += std::string(24, 'a') + "!";
+  std::vector<testsupport::ReadingClause> clauses;
+  std::vector<std::string> itemTexts;
+  std::string rows;
+  for (int i = 0; i < 1000; ++i) {
+    clauses.push_back({i, runs, "N", "<tpl_cnt>(a|aa)*[cd]</tpl_cnt><tpl_dat>(X)</tpl_dat>"});
+    itemTexts.push_back("X");
+    rows += "[" + std::to_string(i) + "|" + runs + "|]\n";
+  }
+  clauses.push_back({1000, "I don&apos;t know.", "N",
+                     "<tpl_cnt>(don&apos;t)</tpl_cnt><tpl_dat>(DO NOT)</tpl_dat>"});
+  itemTexts.push_back("I DO NOT KNOW");
+  rows += "[1000|I don't know.|]\n";
+  clauses.push_back({1001, "whole", "N", ""});
+  itemTexts.push_back("WHOLE");
+  writePackage("unit_zip_dl/1/12", clauses, itemTexts);
+  writePackage("unit_zip_dl/AcitivityRes/A01", clauses, itemTexts);
+  const std::string tpl = writeTemplate();
+
+  EXPECT_EQ(RenderInnerTplFmtHtml(tpl, dir_.path(), 12, 1), "<ul>" + rows + "</ul>");
+  EXPECT_EQ(RenderActivityInnerTplFmtHtml(tpl, dir_.path(), "A01"), "<ul>" + rows + "</ul>");
+  EXPECT_EQ(RenderInnerTplFmtHtmlL2(dir_.path(), 12, 1000, 1), kDontKnow);
+  EXPECT_EQ(RenderActivityInnerTplFmtHtmlL2(dir_.path(), "A01", 1000), kDontKnow);
+  EXPECT_EQ(RenderInnerTplFmtHtmlL2(dir_.path(), 12, 0, 1), "");
 }
 
 }  // namespace

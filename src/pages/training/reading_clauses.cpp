@@ -8,6 +8,7 @@
 #include "pages/base/page_request.h"
 #include "pages/base/record_time.h"
 #include "pages/training/clause_formatter.h"
+#include "pages/training/inner_template_formatter.h"
 
 namespace pages {
 namespace {
@@ -15,11 +16,12 @@ namespace {
 // A chosen clause gets the time of a reading page.
 constexpr double kClauseRecordFactor = 1.5;
 
-// The clause as shown: formatted once the speech engine runs, else its plain content.
+// The clause as shown: formatted once the speech engine runs, else its plain content. budget is
+// the page render's.
 std::string ClauseContent(const PageRequest& request, const std::string& exercisePath,
-                          const core::ReadingItem& item) {
+                          const core::ReadingItem& item, core::MatchBudget* budget) {
   if (!request.engine().evalEngineStarted) return request.text(item.content);
-  return request.ansiText(ReadingClauseHtml(exercisePath, item));
+  return request.ansiText(ReadingClauseHtml(exercisePath, item, budget));
 }
 
 int ItemRecordTime(const PageRequest& request, const std::string& folder,
@@ -39,6 +41,7 @@ ReadingClauseList ListReadingClauses(const PageRequest& request, const std::stri
   ReadingClauseList shown;
   shown.recordTime = kMinRecordTime;
   const std::string exercisePath = ReadingExercisePath(folder, list);
+  core::MatchBudget budget(kRenderMatchWork);
   rapidjson::Document root(rapidjson::kObjectType);
   rapidjson::Document::AllocatorType& allocator = root.GetAllocator();
   rapidjson::Value items(rapidjson::kArrayType);
@@ -53,7 +56,7 @@ ReadingClauseList ListReadingClauses(const PageRequest& request, const std::stri
     items.PushBack(entry, allocator);
     if (i + 1 < list.items.size()) {
       cells["CLAUSE_ID"] = item.itemId;
-      cells["CLAUSE_CONTENT"] = ClauseContent(request, exercisePath, item);
+      cells["CLAUSE_CONTENT"] = ClauseContent(request, exercisePath, item, &budget);
       cells["CLAUSE_BREAK"] = item.isblock == "Y" ? "<br/>" : "";
       shown.rows.push_back(cells);
     } else {
@@ -76,6 +79,7 @@ ReadingClauseChoice ChooseReadingClause(const PageRequest& request, const std::s
   ReadingClauseChoice choice;
   choice.recordTime = kMinRecordTime;
   const std::string exercisePath = ReadingExercisePath(folder, list);
+  core::MatchBudget budget(kRenderMatchWork);
   for (size_t i = 0; i < list.items.size(); ++i) {
     const core::ReadingItem& item = list.items[i];
     if (!choice.found && item.itemId != clauseId) choice.previous = item.itemId;
@@ -87,7 +91,7 @@ ReadingClauseChoice ChooseReadingClause(const PageRequest& request, const std::s
     if (item.itemId == clauseId) {
       choice.found = true;
       choice.clauseId = item.itemId;
-      choice.content = ClauseContent(request, exercisePath, item);
+      choice.content = ClauseContent(request, exercisePath, item, &budget);
       choice.playUrl = request.text(mediaPrefix + item.playUrl);
       choice.recordTime = ItemRecordTime(request, folder, item, kClauseRecordFactor);
     }

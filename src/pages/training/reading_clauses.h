@@ -3,6 +3,7 @@
 // resource): the clause rows with the list data for the page script, or one chosen clause with
 // its neighbours. Clauses are formatted (clause_formatter.h) only while the speech engine has
 // been started (RunningEngine::evalEngineStarted); otherwise they show their plain content.
+// Each call below is one render, whose clause patterns share one budget of kRenderMatchWork.
 // Texts in the request's page encoding. Any rendering thread; the speech engine is taken per
 // clause.
 
@@ -46,8 +47,8 @@ struct ReadingClauseChoice {
   int next = -1;        // the itemId of the item after it, never the last item; -1 for none
 };
 
-// The item whose itemId is clauseId; mediaPrefix as for ListReadingClauses. Without one, previous is the last item's itemId (every
-// item came before it) and next stays -1.
+// The item whose itemId is clauseId; mediaPrefix as for ListReadingClauses. Without one, previous
+// is the last item's itemId (every item came before it) and next stays -1.
 ReadingClauseChoice ChooseReadingClause(const PageRequest& request, const std::string& folder,
                                         const std::string& mediaPrefix,
                                         const core::ReadingList& list, int clauseId);

@@ -11,6 +11,7 @@
 #include "core/engine_units.h"
 #include "core/text.h"
 #include "pages/base/unit_package_paths.h"
+#include "pages/training/inner_template_formatter.h"
 #include "speech/engine/eval_engine.h"
 #include "tests/support/page_fixture.h"
 #include "tests/support/reading_package_fixture.h"
@@ -262,6 +263,37 @@ TEST_F(ReadingPagesTest, ClausesAreFormattedOnceTheSpeechEngineRuns) {
   EXPECT_NE(renderUnit("reading_ifm.tpl", "unitId=12&unitType=1")
                 .clauses.find("CLAUSE_CONTENT=[Hello, Tom!]"),
             std::string::npos);
+}
+
+// The clause patterns of one page share one budget: after clauses that spend it, an ordinary
+// clause shows its plain content too, on the unit page and on the clause page alike.
+TEST_F(ReadingPagesTest, ClausesAfterTheRendersBudgetIsSpentShowTheirContent) {
+  std::string runs;  // 24 "a" and "!", up to the limit
+  while (runs.size() + 25 <= kMaxPatternBytes) runs += std::string(24, 'a') + "!";
+  std::vector<testsupport::ReadingClause> clauses;
+  std::vector<std::string> itemTexts;
+  std::string rows;
+  for (int i = 0; i < 12; ++i) {
+    clauses.push_back({i, runs, "", "<tpl_cnt>(a|aa)*[cd]</tpl_cnt><tpl_dat>(X)</tpl_dat>"});
+    itemTexts.push_back("X");
+    rows += "CLAUSE_INFO{CLAUSE_ID=[" + std::to_string(i) + "]\nCLAUSE_CONTENT=[" + runs +
+            "]\nCLAUSE_BREAK=[]\n}\n";
+  }
+  clauses.push_back({12, "Good morning.", "", ""});
+  itemTexts.push_back("GOOD MORNING");
+  clauses.push_back({13, "whole", "", ""});
+  itemTexts.push_back("WHOLE");
+  ASSERT_TRUE(
+      testsupport::WriteReadingPackage(folder_.file("unit_zip_dl/1/12"), clauses, itemTexts));
+  engine_.evalEngineStarted = true;
+
+  EXPECT_EQ(
+      renderUnit("reading_ifm.tpl", "unitId=12&unitType=1").clauses,
+      rows + "CLAUSE_INFO{CLAUSE_ID=[12]\nCLAUSE_CONTENT=[Good morning.]\nCLAUSE_BREAK=[]\n}\n");
+  // One clause is a render of its own.
+  EXPECT_EQ(testsupport::ProbeValues(
+                render("reading_level2_ifm.tpl", "unitId=12&unitType=1&cId=12"))["CLAUSE_CONTENT"],
+            FormattedWord(1, "Good") + " " + FormattedWord(1, "morning") + ".");
 }
 
 TEST_F(ReadingPagesTest, RecordTimeStretchesTheLastItemsAudio) {
