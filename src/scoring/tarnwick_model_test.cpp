@@ -410,47 +410,53 @@ TEST_F(TarnwickExportTest, RecordingPastTheFrameLimitFailsTheCall) {
 }
 
 // Each allocation from the start of the evaluation on (the trellis, its spill, the back-trace,
-// the clean-up and the scorer) fails in turn, once and from then on: the call never ends the
+// the clean-up and the scorer) fails in turn, once or from then on: the call never ends the
 // process or throws, leaves nothing in the cache folder, and answers false with a message, or
-// true with the score it gives without failures.
-TEST_F(TarnwickExportTest, AllocationFailuresDuringASpillingCallFailItCleanly) {
-  testsupport::ScopedEnvironment environment;
-  environment.set(kMemoryBudgetVariable, "1");
-  // The answer spoken twice outgrows the ring of 1 MiB, even trimmed.
-  TmCall twice = call();
-  twice.samples.insert(twice.samples.end(), spoken_.samples.begin(), spoken_.samples.end());
-  TmCall counted = twice;
-  int ring = 0;
-  long evaluated = 0;  // allocations up to the end of the evaluation
-  SetEngineStartSeam([](int step) {
-    if (step == 3) TmArmAllocations(-1, false);
-  });
-  SetEvaluationSeam({{}, [&] {
-                       ring = Engine().decoder->ringSize();
-                       evaluated = tmAllocations.load();
-                     }});
-  ASSERT_TRUE(counted.run()) << counted.message;
-  const long allocations = TmDisarmAllocations();
-  ASSERT_LT(ring * kFrameHop, static_cast<int>(twice.samples.size()) - 16000);
-  // Without the evaluation, the same call's allocations before it.
-  long before = 0;
-  SetEvaluationSeam({[] {}, [&before] { before = tmAllocations.load(); }});
-  TmCall unevaluated = twice;
-  unevaluated.run();
-  const long without = TmDisarmAllocations();
-  SetEvaluationSeam({});
-  ASSERT_EQ(without - before, allocations - evaluated);
+// true with the score it gives without failures. The two sweeps are two tests, so that shards
+// run them side by side.
+class TarnwickAllocationTest : public TarnwickExportTest {
+ protected:
+  // The faults found, one text each; empty when every failure was clean.
+  std::vector<std::string> sweep(bool persistent) {
+    testsupport::ScopedEnvironment environment;
+    environment.set(kMemoryBudgetVariable, "1");
+    // A Part B call over three texts: its trellis outgrows the ring of 1 MiB, even trimmed, in
+    // half the frames that the spoken answer's own text alone would need.
+    TmCall spilling = call();
+    spilling.type = tarnwickPartB;
+    spilling.templates = {spoken_.text, other_.text, sentences_[0]};
+    TmCall counted = spilling;
+    int ring = 0;
+    long evaluated = 0;  // allocations up to the end of the evaluation
+    SetEngineStartSeam([](int step) {
+      if (step == 3) TmArmAllocations(-1, false);
+    });
+    SetEvaluationSeam({{}, [&] {
+                         ring = Engine().decoder->ringSize();
+                         evaluated = tmAllocations.load();
+                       }});
+    const bool countedOk = counted.run();
+    const long allocations = TmDisarmAllocations();
+    // Without the evaluation, the same call's allocations before it.
+    long before = 0;
+    SetEvaluationSeam({[] {}, [&before] { before = tmAllocations.load(); }});
+    TmCall unevaluated = spilling;
+    unevaluated.run();
+    const long without = TmDisarmAllocations();
+    SetEvaluationSeam({});
+    if (!countedOk) return {std::string("no score without failures: ") + counted.message};
+    if (ring * kFrameHop >= static_cast<int>(spilling.samples.size()) - 16000) return {"no spill"};
+    if (without - before != allocations - evaluated) return {"allocations outside the evaluation"};
 
-  std::vector<std::string> faults;
-  for (bool persistent : {false, true}) {
+    std::vector<std::string> faults;
     for (long failing = before; failing < allocations; ++failing) {
       SetEngineStartSeam([failing, persistent](int step) {
         if (step == 3) TmArmAllocations(failing, persistent);
       });
-      TmCall c = twice;
+      TmCall c = spilling;
       const bool ok = c.run();
       TmDisarmAllocations();
-      const std::string at = std::to_string(failing) + (persistent ? " on" : " once") + ": ";
+      const std::string at = std::to_string(failing - before) + ": ";
       if (ok && std::strcmp(c.result, counted.result) != 0) faults.push_back(at + c.result);
       if (!ok && (c.message[0] == '\0' || std::strcmp(c.message, "message as it was") == 0)) {
         faults.push_back(at + "no message");
@@ -461,8 +467,16 @@ TEST_F(TarnwickExportTest, AllocationFailuresDuringASpillingCallFailItCleanly) {
         std::filesystem::create_directory(cache_);
       }
     }
+    return faults;
   }
-  EXPECT_EQ(faults, std::vector<std::string>{}) << allocations - before << " allocations";
+};
+
+TEST_F(TarnwickAllocationTest, EachAllocationFailingOnceFailsASpillingCallCleanly) {
+  EXPECT_EQ(sweep(false), std::vector<std::string>{});
+}
+
+TEST_F(TarnwickAllocationTest, AllocationsFailingFromEachOnFailASpillingCallCleanly) {
+  EXPECT_EQ(sweep(true), std::vector<std::string>{});
 }
 
 // A cache folder on a full file system: the failing write's errno, not the clean-up's.
