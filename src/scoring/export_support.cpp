@@ -14,6 +14,7 @@
 
 #include "scoring/variant_engine.h"
 #include "speech/engine/engine_state.h"
+#include "speech/engine/front_end.h"
 
 namespace SPEECH_ENGINE_NAMESPACE {
 
@@ -115,7 +116,17 @@ bool FitDecoderToBudget(size_t nodes) {
   return true;
 }
 
-void WriteText(char* buffer, int capacity, const std::string& text) {
+// The trellis holds one row of nodes × 72 bytes for each of the F frames the front end makes
+// of the samples: F × n × 72 bytes, whatever part of it spills.
+bool WholeTrellisFitsBudget(size_t nodes, int samples) {
+  const uint64_t frames = static_cast<uint64_t>(std::max(FrameCount(samples), 0));
+  const uint64_t rowBytes = std::max<uint64_t>(nodes, 1) * kRowBytesPerNode;
+  const uint64_t bound =
+      kWholeTrellisBudgets * static_cast<uint64_t>(MemoryBudgetMiB()) * kMegabyteBytes;
+  return frames <= bound / rowBytes;
+}
+
+void WriteText(char* buffer, int capacity, std::string_view text) {
   if (buffer == nullptr || capacity <= 0) return;
   const size_t length = std::min(text.size(), static_cast<size_t>(capacity - 1));
   std::memcpy(buffer, text.data(), length);

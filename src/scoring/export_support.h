@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "speech/engine/engine_namespace.h"
 
@@ -41,8 +42,17 @@ int MemoryBudgetMiB();
 // nothing, when not even the two rows a step needs (the frame decoded and the one before) fit.
 bool FitDecoderToBudget(size_t nodes);
 
+// The whole trellis of one call, in memory and spilled together, may take this many memory
+// budgets: beyond it the spill would fill the cache folder's disk.
+constexpr int kWholeTrellisBudgets = 4;
+
+// True when the whole trellis of a recording of samples samples (untrimmed, so at least what is
+// decoded) over a network of nodes nodes, frames × nodes × 72 bytes, stays within
+// kWholeTrellisBudgets × MemoryBudgetMiB().
+bool WholeTrellisFitsBudget(size_t nodes, int samples);
+
 // Copies text into buffer, cut to capacity − 1 bytes and ended with a NUL; nothing for a null
-// buffer.
-void WriteText(char* buffer, int capacity, const std::string& text);
+// buffer. Allocates nothing.
+void WriteText(char* buffer, int capacity, std::string_view text);
 
 }  // namespace SPEECH_ENGINE_NAMESPACE

@@ -89,10 +89,14 @@ bool ScoreWithStartedEngine(tarnwickType type, short* samples, int count, float 
     *failure = kNoDictionary;
     return false;
   }
-  // A network whose trellis would outgrow the call's memory, even spilled, is refused before
-  // anything is decoded.
-  if (!AddTemplates(type, templates) ||
-      !engine::FitDecoderToBudget(engine::ScoringNetworkNodes())) {
+  if (!AddTemplates(type, templates)) {
+    *failure = kBadTemplate;
+    return false;
+  }
+  // A network whose trellis would outgrow the call's memory, or whose whole trellis over this
+  // recording would outgrow its bound on disk, is refused before anything is decoded.
+  const size_t nodes = engine::ScoringNetworkNodes();
+  if (!engine::FitDecoderToBudget(nodes) || !engine::WholeTrellisFitsBudget(nodes, count)) {
     *failure = kBadTemplate;
     return false;
   }

@@ -3,13 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
 #include <new>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -26,9 +29,65 @@
 #include "speech/engine/eval_engine.h"
 #include "speech/engine/front_end.h"
 #include "speech/engine/tone_engine_fixture.h"
+#include "tests/support/full_file_system.h"
 #include "tests/support/job_gate.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir.h"
+
+// Allocation failures on purpose: while armed, operator new counts its calls, and the one at the
+// index to fail (and with persistent failures every later one) throws std::bad_alloc.
+namespace {
+
+std::atomic<bool> tmArmed{false};
+std::atomic<long> tmAllocations{0};
+std::atomic<long> tmFailAt{-1};
+std::atomic<bool> tmPersistent{false};
+
+void* TmAllocate(std::size_t size) {
+  if (tmArmed.load()) {
+    const long index = tmAllocations.fetch_add(1);
+    const long failAt = tmFailAt.load();
+    if (failAt >= 0 && (index == failAt || (index > failAt && tmPersistent.load()))) {
+      throw std::bad_alloc();
+    }
+  }
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+
+// Counts from 0; failAt -1 fails none.
+void TmArmAllocations(long failAt, bool persistent) {
+  tmAllocations = 0;
+  tmFailAt = failAt;
+  tmPersistent = persistent;
+  tmArmed = true;
+}
+
+// The allocations counted since armed.
+long TmDisarmAllocations() {
+  tmArmed = false;
+  return tmAllocations.load();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return TmAllocate(size); }
+void* operator new[](std::size_t size) { return TmAllocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return TmAllocate(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return operator new(size, std::nothrow);
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
 
 namespace SPEECH_ENGINE_NAMESPACE {
 namespace {
@@ -319,6 +378,154 @@ TEST_F(TarnwickExportTest, TrellisThatCannotSpillFailsTheCallAndSpillingScoresAs
   EXPECT_TRUE(std::filesystem::is_empty(cache_));
 }
 
+// The spoken answer three times: under a budget of 1 MiB its trellis spills (see above).
+TmCall SpillingCall(const TmCall& once) {
+  TmCall c = once;
+  for (int i = 0; i < 2; ++i)
+    c.samples.insert(c.samples.end(), once.samples.begin(), once.samples.end());
+  return c;
+}
+
+// count samples of loud noise, in which no quiet run is cut.
+std::vector<int16_t> TmLoudNoise(int count) {
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> value(-8000, 8000);
+  std::vector<int16_t> x(count);
+  for (int16_t& v : x) v = static_cast<int16_t>(value(random));
+  return x;
+}
+
+// 520 s of speech are more frames than the front end takes: no score, not a score of 0.
+TEST_F(TarnwickExportTest, RecordingPastTheFrameLimitFailsTheCall) {
+  const std::vector<int16_t> long520 = TmLoudNoise(520 * 16000);
+  for (tarnwickType type : {tarnwickPartA, tarnwickPartB, tarnwickInfoPoints}) {
+    SCOPED_TRACE(type);
+    TmCall c = call();
+    c.type = type;
+    c.samples = long520;
+    EXPECT_FALSE(c.run());
+    EXPECT_TRUE(TmStartsWith(c.message, kTmUnexpected)) << c.message;
+    EXPECT_STREQ(c.result, "result as it was");
+  }
+}
+
+// Each allocation from the start of the evaluation on (the trellis, its spill, the back-trace,
+// the clean-up and the scorer) fails in turn, once or from then on: the call never ends the
+// process or throws, leaves nothing in the cache folder, and answers false with a message, or
+// true with the score it gives without failures. The two sweeps are two tests, so that shards
+// run them side by side.
+class TarnwickAllocationTest : public TarnwickExportTest {
+ protected:
+  // The faults found, one text each; empty when every failure was clean.
+  std::vector<std::string> sweep(bool persistent) {
+    testsupport::ScopedEnvironment environment;
+    environment.set(kMemoryBudgetVariable, "1");
+    // A Part B call over three texts: its trellis outgrows the ring of 1 MiB, even trimmed, in
+    // half the frames that the spoken answer's own text alone would need.
+    TmCall spilling = call();
+    spilling.type = tarnwickPartB;
+    spilling.templates = {spoken_.text, other_.text, sentences_[0]};
+    TmCall counted = spilling;
+    int ring = 0;
+    long evaluated = 0;  // allocations up to the end of the evaluation
+    SetEngineStartSeam([](int step) {
+      if (step == 3) TmArmAllocations(-1, false);
+    });
+    SetEvaluationSeam({{}, [&] {
+                         ring = Engine().decoder->ringSize();
+                         evaluated = tmAllocations.load();
+                       }});
+    const bool countedOk = counted.run();
+    const long allocations = TmDisarmAllocations();
+    // Without the evaluation, the same call's allocations before it.
+    long before = 0;
+    SetEvaluationSeam({[] {}, [&before] { before = tmAllocations.load(); }});
+    TmCall unevaluated = spilling;
+    unevaluated.run();
+    const long without = TmDisarmAllocations();
+    SetEvaluationSeam({});
+    if (!countedOk) return {std::string("no score without failures: ") + counted.message};
+    if (ring * kFrameHop >= static_cast<int>(spilling.samples.size()) - 16000) return {"no spill"};
+    if (without - before != allocations - evaluated) return {"allocations outside the evaluation"};
+
+    std::vector<std::string> faults;
+    for (long failing = before; failing < allocations; ++failing) {
+      SetEngineStartSeam([failing, persistent](int step) {
+        if (step == 3) TmArmAllocations(failing, persistent);
+      });
+      TmCall c = spilling;
+      const bool ok = c.run();
+      TmDisarmAllocations();
+      const std::string at = std::to_string(failing - before) + ": ";
+      if (ok && std::strcmp(c.result, counted.result) != 0) faults.push_back(at + c.result);
+      if (!ok && (c.message[0] == '\0' || std::strcmp(c.message, "message as it was") == 0)) {
+        faults.push_back(at + "no message");
+      }
+      if (!std::filesystem::is_empty(cache_)) {
+        faults.push_back(at + "cache folder not empty");
+        std::filesystem::remove_all(cache_);
+        std::filesystem::create_directory(cache_);
+      }
+    }
+    return faults;
+  }
+};
+
+TEST_F(TarnwickAllocationTest, EachAllocationFailingOnceFailsASpillingCallCleanly) {
+  EXPECT_EQ(sweep(false), std::vector<std::string>{});
+}
+
+TEST_F(TarnwickAllocationTest, AllocationsFailingFromEachOnFailASpillingCallCleanly) {
+  EXPECT_EQ(sweep(true), std::vector<std::string>{});
+}
+
+// A cache folder on a full file system: the failing write's errno, not the clean-up's.
+TEST_F(TarnwickExportTest, FullCacheFolderFailsWithNoSpaceLeft) {
+  testsupport::ScopedEnvironment environment;
+  environment.set(kMemoryBudgetVariable, "1");
+  const TmCall spilling = SpillingCall(call());
+  const testsupport::FullFileSystemRun run = testsupport::RunOnFullFileSystem(cache_, [&] {
+    TmCall c = spilling;
+    std::string answer = std::string(c.run() ? "true " : "false ") + c.message + c.result;
+    for (const auto& entry : std::filesystem::directory_iterator(cache_)) {
+      answer += " " + entry.path().filename().string();
+    }
+    return answer;
+  });
+  if (!run.mounted) GTEST_SKIP() << "no file system may be mounted here";
+  EXPECT_EQ(run.answer, std::string("false ") + kTmUnexpected + "28\nresult as it was filler");
+}
+
+// Twenty answer texts of forty sentences against a minute of speech would write gigabytes of
+// trellis to the cache folder: refused before decoding. Ordinary Part B calls stay far below.
+TEST_F(TarnwickExportTest, WholeTrellisPastItsBoundFailsTheTemplateAtOnce) {
+  bool decoded = false;
+  SetEvaluationSeam({{}, [&decoded] { decoded = true; }});
+  std::string tenSentences;
+  for (const std::string& sentence : sentences_) tenSentences += sentence + " ";
+  TmCall huge = call();
+  huge.type = tarnwickPartB;
+  huge.templates.assign(20, tenSentences + tenSentences + tenSentences + tenSentences);
+  while (huge.samples.size() < 60 * 16000) {
+    huge.samples.insert(huge.samples.end(), spoken_.samples.begin(), spoken_.samples.end());
+  }
+  EXPECT_FALSE(huge.run());
+  EXPECT_STREQ(huge.message, kTmBadTemplate);
+  EXPECT_STREQ(huge.result, "result as it was");
+  EXPECT_FALSE(decoded);
+  EXPECT_TRUE(std::filesystem::is_empty(cache_));
+
+  // Twenty texts of ten sentences against 20 s stay within the bound (their 600 MB of trellis
+  // are not decoded here).
+  ReleaseScoringEngine();
+  ASSERT_EQ(EvalEngineInit(tarnwick_fixture::ModelPath(), cache_), 0);
+  ASSERT_GT(LoadPronDictionary(dictionary_), 0);
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(AddEvalTemplate(tenSentences), nullptr);
+  const size_t nodes = ScoringNetworkNodes();
+  EXPECT_TRUE(WholeTrellisFitsBudget(nodes, 20 * 16000));
+  ReleaseScoringEngine();
+}
+
 TEST_F(TarnwickExportTest, NetworkOverTheBudgetFailsTheTemplateBeforeDecoding) {
   testsupport::ScopedEnvironment environment;
   environment.set(kMemoryBudgetVariable, "1");
@@ -349,8 +556,8 @@ TEST_F(TarnwickExportTest, NetworkOverTheBudgetFailsTheTemplateBeforeDecoding) {
 TEST_F(TarnwickExportTest, FactorThatIsNoNumberScoresAsOne) {
   TmCall one = call();
   ASSERT_TRUE(one.run()) << one.message;
-  for (float factor : {std::numeric_limits<float>::quiet_NaN(),
-                       std::numeric_limits<float>::infinity()}) {
+  for (float factor :
+       {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
     SCOPED_TRACE(factor);
     TmCall c = call();
     c.factor = factor;

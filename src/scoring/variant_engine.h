@@ -48,8 +48,9 @@ struct VariantState {
   std::vector<PronEntry> dictionary;
   std::string failureText;  // what the last failed AddEvalTemplate lacked
   int memoryLimitMiB = 0;   // the decoder's memory limit as set for this call; 0: none
-  // The last evaluation's decoder lost its trellis (a cache block that could not be written or
-  // read back, or a search that gave up): its answer of 0 is no score.
+  // The last evaluation could not decode its recording: the front end refused it (more than
+  // kMaxFrames frames after trimming) or the decoder lost its trellis (a cache block that could
+  // not be written or read back, or a search that gave up). Its answer of 0 is no score.
   bool decoderFailed = false;
   // The information-point scorer's groups of word positions and their points.
   std::vector<std::vector<int>> wordGroups;
@@ -78,8 +79,9 @@ int TrimQuietRuns(int16_t* samples, int count);
 // own dictionary path, and the best-ending one becomes the best item and is scored; with an
 // item number that item alone is scored. Answers ComputeScores × 100, also stored as the item's
 // score; 0 when the engine is not started, the model gives no phone loop, an item number names
-// no item, or no path is reached. Also 0 when the decoder failed, which then sets
-// VariantState::decoderFailed (cleared at the start of every evaluation).
+// no item, or no path is reached. Also 0 when the front end refused the recording (past
+// kMaxFrames) or the decoder failed, which then sets VariantState::decoderFailed (cleared at
+// the start of every evaluation).
 //
 // ComputeScores(alignment, item): phones are runs of one model other than silence and short
 // pause, scored (Σ emission − Σ mean) ÷ (Σ best − Σ mean) (0 when best and mean agree); appends

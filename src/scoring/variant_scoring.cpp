@@ -80,7 +80,11 @@ float ScoreRecording(int16_t* samples, int count, int i) {
 
   AcousticModel& model = *engine.model;
   std::unique_ptr<FeatureMatrix> features = ExtractFeatures(AudioBuffer(samples, count), true);
-  if (!features) return 0;
+  if (!features) {
+    // Past the front end's frame limit nothing was scored: no 0 to answer as a score.
+    variant.decoderFailed = true;
+    return 0;
+  }
   engine.network = BuildScoringNetwork(engine, competing);
   if (!engine.network) return 0;
   DecodingNetwork& network = *engine.network;

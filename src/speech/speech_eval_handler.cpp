@@ -217,7 +217,8 @@ std::string WordList(const ScoringEngineCalls& eval, int words, float score) {
 // The answer texts of request: the score text and, for the Plus requests, the word list. ""
 // (and "") when the request names a recording or an exercise file that it may not, the recording
 // is not in the recording format, or the engine cannot be started; "0.0" for a recording without
-// samples or when reading or scoring fails.
+// samples or when reading or scoring fails (the word list then stays "", also when the engine
+// lost its trellis).
 std::vector<std::string> ScoreRecording(core::RunningEngine& engine,
                                         const ScoringRequest& request) {
   std::vector<std::string> texts(request.wordList ? 2 : 1);
@@ -248,6 +249,11 @@ std::vector<std::string> ScoreRecording(core::RunningEngine& engine,
     eval.setThresholds(parameters.phoneThreshold, parameters.wordThreshold);
     const int count = eval.trimSilence(samples.data(), static_cast<int>(samples.size()));
     float score = ClampScore(eval.scoreItem(samples.data(), count, request.item, 1));
+    // A trellis the engine lost gave no score: answered as a failure while scoring is.
+    if (eval.scoringFailed()) {
+      texts[0] = "0.0";
+      return texts;
+    }
     if (request.wordList) {
       if (score > 0 && parameters.minPassedRatio >= kPassedWordRuleFloor &&
           parameters.minPassedRatio >= eval.wordsPassedRatio()) {
@@ -310,10 +316,10 @@ bool ReadFirstChannel(const std::string& path, std::vector<int16_t>* samples) {
 }
 
 ScoringEngineCalls& ScoringEngineCallsInUse() {
-  static ScoringEngineCalls calls{&EvalLoadExercise,     &EvalItemText,      &EvalWordCount,
-                                  &EvalSetThresholds,    &EvalTrimSilence,   &EvalScoreItem,
-                                  &EvalWordsPassedRatio, &EvalWordMeanScore, &EvalWordVerdict,
-                                  &EvalWordPhoneCount,   &EvalWordGoodPhones};
+  static ScoringEngineCalls calls{&EvalLoadExercise,     &EvalItemText,       &EvalWordCount,
+                                  &EvalSetThresholds,    &EvalTrimSilence,    &EvalScoreItem,
+                                  &EvalWordsPassedRatio, &EvalWordMeanScore,  &EvalWordVerdict,
+                                  &EvalWordPhoneCount,   &EvalWordGoodPhones, &EvalScoringFailed};
   return calls;
 }
 

@@ -22,6 +22,7 @@ struct ScoringEngineCalls {
   std::function<int(int word)> wordVerdict;
   std::function<int(int word)> wordPhoneCount;
   std::function<int(int word)> wordGoodPhones;
+  std::function<bool()> scoringFailed;
 };
 
 // The calls in use: the engine's own unless a test has set others.

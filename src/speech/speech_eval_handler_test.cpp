@@ -740,6 +740,21 @@ TEST_F(SpeechEvalHandlerTest, AFailureWhileScoringAnswersZero) {
             (std::vector<std::string>{"50.8", "0.5"}));
 }
 
+// A trellis the engine lost is answered like a failure while scoring: "0.0" and no word list.
+TEST_F(SpeechEvalHandlerTest, ALostTrellisAnswersZeroWithoutAWordList) {
+  writeScoredRecording();
+  scorer_.wordCount = 3;
+  scorer_.words = {{0.5f, 0, 1, 1}, {0.5f, 0, 1, 1}, {0.5f, 0, 1, 1}};
+  scorer_.scoringFailed = true;
+  EXPECT_EQ(answerTo(SpeechRequest(u"JsExt.SpeechEval", kEvalArguments)),
+            std::vector<std::string>{"0.0"});
+  EXPECT_EQ(answerTo(SpeechRequest(u"JsExt.SpeechEvalPlus", kEvalArguments)),
+            (std::vector<std::string>{"0.0", ""}));
+  scorer_.scoringFailed = false;
+  EXPECT_EQ(answerTo(SpeechRequest(u"JsExt.SpeechEvalPlus", kEvalArguments)),
+            (std::vector<std::string>{"0.0", "0,0,0"}));
+}
+
 // A page's engine session on IO that begins while a scoring request is inside the engine finds
 // the engine taken, and gets it only after the request's last engine call.
 TEST_F(SpeechEvalHandlerTest, ConcurrentPageSessionWaitsForTheScoringRequest) {

@@ -67,7 +67,8 @@ ScriptedScoringEngine::ScriptedScoringEngine() {
       [wordAt](int w) { return wordAt(w).meanScore; },
       [wordAt](int w) { return wordAt(w).verdict; },
       [wordAt](int w) { return wordAt(w).phoneCount; },
-      [wordAt](int w) { return wordAt(w).goodPhones; }};
+      [wordAt](int w) { return wordAt(w).goodPhones; },
+      [this] { return scoringFailed; }};
 }
 
 ScriptedScoringEngine::~ScriptedScoringEngine() { ScoringEngineCallsInUse() = SavedScoringCalls(); }
@@ -93,8 +94,8 @@ ScriptedTarnwick::ScriptedTarnwick() {
   std::lock_guard<std::mutex> calling(TarnwickCallMutex());
   TarnwickInUse() = [this](tarnwickType type, short* samples, int count, float factor,
                            const std::vector<std::string>& templates, const std::string& dictPath,
-                           const std::string& modelPath, const std::string& cacheDir,
-                           char* result, char* message) {
+                           const std::string& modelPath, const std::string& cacheDir, char* result,
+                           char* message) {
     Call call;
     call.type = type;
     if (samples != nullptr && count > 0) call.samples.assign(samples, samples + count);

@@ -37,7 +37,8 @@ class ScriptedScoringEngine {
   int wordCount = 0;
   float score = 0;  // of scoreItem
   float wordsPassedRatio = 0;
-  std::vector<Word> words;  // indexed by word; an index past them answers 0
+  std::vector<Word> words;     // indexed by word; an index past them answers 0
+  bool scoringFailed = false;  // the engine lost the trellis of the last scoring pass
   // Runs inside scoreItem, on the scoring thread, before it answers.
   std::function<void()> whileScoring;
 

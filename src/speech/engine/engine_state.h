@@ -47,6 +47,8 @@ struct EngineState {
   float meanWordScore = 0;
   float meanPhoneScore = 0;
   float goodPhoneFraction = 0;
+  // The last scoring pass lost its trellis: its 0 is no score.
+  bool decoderFailed = false;
 };
 
 // Recursive, so that an engine function may run inside a caller's session and call another.

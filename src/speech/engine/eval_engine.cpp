@@ -78,6 +78,11 @@ float EvalScoreItem(int16_t* samples, int count, int i, int /*unused*/) {
   return ScoreRecording(samples, count, i);
 }
 
+bool EvalScoringFailed() {
+  EngineLock lock(EngineMutex());
+  return Engine().decoderFailed;
+}
+
 float EvalWordsPassedRatio() {
   EngineLock lock(EngineMutex());
   return Engine().wordsPassedRatio;

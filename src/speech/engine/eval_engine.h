@@ -61,6 +61,10 @@ void EvalSetThresholds(float phone, float word);
 // item that cannot be aligned, or an unusable recording. The fourth argument is ignored.
 float EvalScoreItem(int16_t* samples, int count, int i, int unused);
 
+// True when the last scoring pass answered 0 because the decoder lost its trellis (a cache
+// block of a long recording could not be written or read back): that 0 is no score.
+bool EvalScoringFailed();
+
 // The share of the item's declared words that passed in the last scoring pass; 0 when it
 // declares none.
 float EvalWordsPassedRatio();

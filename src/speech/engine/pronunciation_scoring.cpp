@@ -23,6 +23,7 @@ float ScoreRecording(int16_t* samples, int count, int i) {
   engine.wordResults.clear();
   engine.wordsPassedRatio = engine.meanWordScore = engine.meanPhoneScore =
       engine.goodPhoneFraction = 0;
+  engine.decoderFailed = false;
   if (count < kMinScoredSamples) return 0;
   if (i < 0 || i >= static_cast<int>(engine.items.size())) return 0;
   // Not started, or started from a file that did not load: nothing to score with.
@@ -53,6 +54,8 @@ float ScoreRecording(int16_t* samples, int count, int i) {
   decoder.decodeFrames(*features, 0, features->rows());
   features.reset();
   const std::optional<Alignment> alignment = decoder.backTrace(1, 1);
+  // A trellis lost with a cache block leaves no path to trace: its 0 is no score.
+  engine.decoderFailed = decoder.failed();
   decoder.reset();
   if (!alignment) return 0;
 

@@ -17,7 +17,9 @@ constexpr int kMinScoredSamples = 1600;  // 0.1 s
 // ComputeScores × 100, also stored as the item's score. Empties the word results and totals
 // first; answers 0, leaving them so, for fewer than kMinScoredSamples samples, an index naming
 // no item, an engine without a loaded model, no phone loop or no path for the item, a recording
-// the front end refuses, or no alignment.
+// the front end refuses, or no alignment. When the decoder lost its trellis (a cache block that
+// could not be written or read back), the 0 also sets EngineState::decoderFailed, which every
+// call clears first.
 float ScoreRecording(int16_t* samples, int count, int i);
 
 // Replaces the word results and the four totals by those of alignment, scored against item,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "speech/engine/exercise_file_writer.h"
 #include "speech/engine/tone_engine_fixture.h"
 #include "tests/support/case_name.h"
+#include "tests/support/full_file_system.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir.h"
 
 namespace SPEECH_ENGINE_NAMESPACE {
@@ -401,6 +404,43 @@ TEST_F(ScoreRecordingTest, TaggedItemsScoreLikeTheirPlainPaths) {
   ASSERT_EQ(EvalLoadExercise(dir_.file("tagged")), 2);
   EXPECT_EQ(score(0), plainSpoken);
   EXPECT_EQ(score(1), plainReversed);
+}
+
+// 216 s of the tones, past the ring of 20000 frames, spill to the system's temporary folder, as
+// the program starts the engine. A spill that cannot be written is reported, not scored as 0.
+TEST_F(ScoreRecordingTest, ALostTrellisIsReportedAndAWritableFolderScoresAsInMemory) {
+  std::vector<int16_t> recording;
+  for (int i = 0; i < 108; ++i) {
+    const std::vector<int16_t> tones = ToneRecording();
+    recording.insert(recording.end(), tones.begin(), tones.end());
+  }
+  const auto scoreLong = [&recording] {
+    std::vector<int16_t> x = recording;
+    return EvalScoreItem(x.data(), static_cast<int>(x.size()), 0, 1);
+  };
+  const std::string temp = dir_.file("temp");
+  std::filesystem::create_directory(temp);
+  testsupport::ScopedEnvironment environment;
+  environment.set("TMPDIR", temp);
+  EvalEngineRelease();
+  ASSERT_EQ(EvalEngineInit(dir_.file("model"), ""), 0);
+  ASSERT_EQ(EvalLoadExercise(dir_.file("ex")), 2);
+
+  const testsupport::FullFileSystemRun full = testsupport::RunOnFullFileSystem(temp, [&] {
+    const float score = scoreLong();
+    return std::to_string(score) + (EvalScoringFailed() ? " failed" : " scored");
+  });
+  const float spilled = scoreLong();
+  EXPECT_FALSE(EvalScoringFailed());
+  EXPECT_TRUE(std::filesystem::is_empty(temp));
+  Engine().decoder->setMemoryLimit(64);  // a ring of all frames
+  const float inMemory = scoreLong();
+  EXPECT_FALSE(EvalScoringFailed());
+  EXPECT_EQ(spilled, inMemory);
+  EXPECT_NE(inMemory, 0.0f);
+
+  if (!full.mounted) GTEST_SKIP() << "no file system may be mounted here";
+  EXPECT_EQ(full.answer, "0.000000 failed");
 }
 
 }  // namespace

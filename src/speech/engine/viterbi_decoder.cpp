@@ -1,9 +1,14 @@
 #include "speech/engine/viterbi_decoder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -144,12 +149,12 @@ std::optional<Alignment> ViterbiDecoder::backTrace(int start, int end) {
   struct CacheFolderRemover {
     ViterbiDecoder* decoder;
     ~CacheFolderRemover() {
-      if (!decoder->cacheFolder_.empty()) decoder->failed_ = true;
+      if (!decoder->cacheFolder_.empty()) decoder->cacheSpent_ = true;
       decoder->removeCacheFolder();
     }
   } remover{this};
 
-  if (network_ == nullptr || failed_ || framesDecoded_ <= 0) return std::nullopt;
+  if (network_ == nullptr || failed_ || cacheSpent_ || framesDecoded_ <= 0) return std::nullopt;
   const std::vector<int>& starts = network_->startNodes();
   const std::vector<int>& ends = network_->endNodes();
   if (start < 0 || start >= static_cast<int>(starts.size()) || end < 0 ||
@@ -186,14 +191,18 @@ std::optional<Alignment> ViterbiDecoder::backTrace(int start, int end) {
     j = cell.backPointer;
     if (j < 0 || j >= cells) break;
     // Frame i − 1 lies in the block before this one.
-    if (r == 0 && i > 0 && !readCacheFile(i / ringSize_)) return std::nullopt;
+    if (r == 0 && i > 0 && !readCacheFile(i / ringSize_)) {
+      failed_ = true;
+      return std::nullopt;
+    }
   }
   return a;
 }
 
 int ViterbiDecoder::bestEndNode(int first) const {
-  // After a failure the last rows were not decoded.
-  if (network_ == nullptr || failed_ || framesDecoded_ <= 0) return -1;
+  // After a failure the last rows were not decoded; after a spilled back-trace the ring holds
+  // the first block.
+  if (network_ == nullptr || failed_ || cacheSpent_ || framesDecoded_ <= 0) return -1;
   const std::vector<TrellisCell>& last = rows_[(framesDecoded_ - 1) % ringSize_];
   const std::vector<int>& ends = network_->endNodes();
   int best = -1;
@@ -217,6 +226,7 @@ void ViterbiDecoder::reset() {
   std::vector<double>().swap(frameMean_);
   framesDecoded_ = 0;
   failed_ = false;
+  cacheSpent_ = false;
   removeCacheFolder();
 }
 
@@ -231,11 +241,17 @@ bool ViterbiDecoder::writeCacheFile(int block) {
       base = std::filesystem::temp_directory_path(error).string();
       if (error) return false;
     }
-    std::string folder = base + "/" + kCacheFolderTemplate;
-    if (::mkdtemp(folder.data()) == nullptr) return false;
-    cacheFolder_ = folder;
+    // The folder's name is in place before mkdtemp makes it: nothing that can throw comes
+    // between the folder and its record, so the clean-up always finds it.
+    cacheFolder_ = base + "/" + kCacheFolderTemplate;
+    if (::mkdtemp(cacheFolder_.data()) == nullptr) {
+      cacheFolder_.clear();
+      return false;
+    }
   }
-  std::ofstream out(cacheFileName(block), std::ios::binary | std::ios::trunc);
+  const std::string name = cacheFileName(block);
+  cacheBlocks_ = std::max(cacheBlocks_, block);  // before the file can exist
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
   std::string bytes;
   for (const std::vector<TrellisCell>& row : rows_) {
     bytes.clear();
@@ -274,11 +290,25 @@ std::string ViterbiDecoder::cacheFileName(int block) const {
   return cacheFolder_ + "/" + kCacheFilePrefix + std::to_string(block);
 }
 
-void ViterbiDecoder::removeCacheFolder() {
+// Runs in destructors, also while an allocation failure unwinds: it allocates nothing and
+// cannot throw. The files are known by name, so no listing of the folder is needed. errno is
+// kept, as it tells why a spill failed.
+void ViterbiDecoder::removeCacheFolder() noexcept {
   if (cacheFolder_.empty()) return;
-  std::error_code error;
-  std::filesystem::remove_all(cacheFolder_, error);
+  const int spillError = errno;
+  const int folder = ::open(cacheFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    char name[sizeof kCacheFilePrefix + 16];
+    for (int block = 1; block <= cacheBlocks_; ++block) {
+      std::snprintf(name, sizeof name, "%s%d", kCacheFilePrefix, block);
+      ::unlinkat(folder, name, 0);
+    }
+    ::close(folder);
+  }
+  ::rmdir(cacheFolder_.c_str());
   cacheFolder_.clear();
+  cacheBlocks_ = 0;
+  errno = spillError;
 }
 
 }  // namespace SPEECH_ENGINE_NAMESPACE

@@ -42,7 +42,8 @@ struct Alignment {
 class ViterbiDecoder {
  public:
   ViterbiDecoder() = default;
-  // Removes the cache folder and its files.
+  // Removes the cache folder and its files; allocates nothing, so also after an allocation
+  // failure.
   ~ViterbiDecoder();
   ViterbiDecoder(const ViterbiDecoder&) = delete;
   ViterbiDecoder& operator=(const ViterbiDecoder&) = delete;
@@ -68,18 +69,18 @@ class ViterbiDecoder {
   // in the last frame, in the nearest lower active cell of the path. None when a position names
   // no node, nothing was decoded, no cell at or above the start node's is active in the last
   // frame, a cache block could not be written or read back whole, or a loop of models that pass
-  // from entry to exit made the search give up. Removes the cache folder; when blocks were
-  // spilled to it, later back-traces of the recording answer none.
+  // from entry to exit made the search give up. Removes the cache folder, keeping errno (which
+  // tells why a block was lost), and allocates nothing to do so; when blocks were spilled to it,
+  // later back-traces of the recording answer none.
   std::optional<Alignment> backTrace(int start, int end);
   // The position, from first on, of the end node whose cells hold the highest score in the last
   // frame decoded (the earliest on a tie); inactive cells and a score of exactly 0 do not count.
-  // -1 when no end node there has such a cell, nothing was decoded or the search failed (see
-  // backTrace).
+  // -1 when no end node there has such a cell, nothing was decoded, the search failed (see
+  // failed) or a back-trace read spilled blocks back into the ring.
   int bestEndNode(int first) const;
-  // True once a cache block could not be written or a loop of models made the search give up
-  // (see backTrace), and after a back-trace of a recording whose blocks were spilled; false again
-  // after prepare or reset. Before the back-trace it tells a lost search from one that reached
-  // no end node.
+  // True once a cache block could not be written or read back, or a loop of models made the
+  // search give up (see backTrace); false again after prepare or reset. It tells a lost search
+  // from one that reached no end node, also after the back-trace.
   bool failed() const { return failed_; }
   // Frees the rows and per-frame lists and removes the cache folder; nothing decoded.
   void reset();
@@ -100,7 +101,7 @@ class ViterbiDecoder {
   bool writeCacheFile(int block);
   bool readCacheFile(int block);
   std::string cacheFileName(int block) const;
-  void removeCacheFolder();
+  void removeCacheFolder() noexcept;
 
   int ringSize_ = kDefaultRingFrames;
   int memoryLimit_ = 0;
@@ -112,8 +113,11 @@ class ViterbiDecoder {
   int framesDecoded_ = 0;
   std::string cacheDirectory_;
   std::string cacheFolder_;
+  int cacheBlocks_ = 0;  // the highest block whose cache file may exist in cacheFolder_
   // A cache block was lost or the expansion gave up on a loop: this recording has no alignment.
   bool failed_ = false;
+  // A back-trace read spilled blocks back into the ring: the ring no longer holds the last block.
+  bool cacheSpent_ = false;
 };
 
 }  // namespace SPEECH_ENGINE_NAMESPACE
