@@ -22,6 +22,7 @@
 #include "pages/training/inner_template_formatter.h"
 #include "temp_folder.h"
 #include "tests/support/reading_package_fixture.h"
+#include "tests/support/repeated_runs.h"
 
 namespace {
 
@@ -32,11 +33,7 @@ constexpr double kOrdinaryGoal = 1.5;
 
 // count bytes of fill, then end, repeated up to the formatter's limit.
 std::string Runs(size_t count, char fill, const std::string& end) {
-  std::string text;
-  while (text.size() + count + end.size() <= pages::kMaxPatternBytes) {
-    text += std::string(count, fill) + end;
-  }
-  return text;
+  return testsupport::RepeatedRuns(count, fill, end, pages::kMaxPatternBytes);
 }
 
 // A clause: its content and content pattern, the item text and data pattern.

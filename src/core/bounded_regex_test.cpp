@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/repeated_runs.h"
+
 namespace core {
 namespace {
 
@@ -143,11 +145,9 @@ TEST(BoundedRegexTest, RunawayMatchesStayWithinTheLimits) {
   }
 }
 
-// Texts of runs: count bytes of fill, then end, repeated up to 4 KB.
+// Texts of runs up to 4 KB, the size of the texts clause patterns are searched in.
 std::string Runs(size_t count, char fill, const std::string& end) {
-  std::string text;
-  while (text.size() + count + end.size() <= 4096) text += std::string(count, fill) + end;
-  return text;
+  return testsupport::RepeatedRuns(count, fill, end, 4096);
 }
 
 // Patterns whose single steps cost far more than others, or that backtrack at every one of

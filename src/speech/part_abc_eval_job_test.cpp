@@ -439,21 +439,12 @@ TEST_F(PartAbcLibraryTest, AHeldOutRecordingIsScored) {
   ASSERT_NO_FATAL_FAILURE(writeHeldOutUnit(1, 2));
   std::filesystem::create_directory(programFolder_.file("gorvane"));
 
-  CefRefPtr<CefProcessMessage> message = pageMessage("JsExt.SpeechEvalPartAbc");
-  CefRefPtr<CefListValue> arguments = message->GetArgumentList();
-  arguments->SetString(0, platform::MultiByteToWide(platform::CodePage::kUtf8, kAbcRecording));
-  arguments->SetInt(1, 31);
-  arguments->SetInt(2, 5);
-  arguments->SetString(3, u"S1.I1.R1");
-  sendFromPage(message);
-  ASSERT_TRUE(recorder_.waitFor(u"JsExt.SpeechEvalPartAbc", 1));
-  const std::vector<testsupport::HandlerAnswer> found = answers();
-  ASSERT_EQ(found.size(), 1u);
-  ASSERT_EQ(found[0].arguments->GetSize(), 3u);
-  const std::string scoreText =
-      platform::WideToMultiByte(platform::CodePage::kUtf8, found[0].arguments->GetString(0));
-  EXPECT_EQ(found[0].arguments->GetString(1), u"PA");
-  EXPECT_EQ(found[0].arguments->GetString(2), u"");
+  const std::vector<std::string> texts = askForScore("JsExt.SpeechEvalPartAbc");
+  ASSERT_EQ(answers().size(), 1u);
+  ASSERT_EQ(texts.size(), 3u);
+  const std::string& scoreText = texts[0];
+  EXPECT_EQ(texts[1], "PA");
+  EXPECT_EQ(texts[2], "");
   char* end = nullptr;
   const double value = std::strtod(scoreText.c_str(), &end);
   EXPECT_EQ(*end, '\0') << scoreText;

@@ -10,6 +10,7 @@
 #include "platform/cef_thread.h"
 #include "speech/engine/eval_engine.h"
 #include "tests/support/reading_package_fixture.h"
+#include "tests/support/repeated_runs.h"
 #include "tests/support/scoped_engine.h"
 #include "tests/support/temp_dir.h"
 
@@ -128,10 +129,8 @@ TEST(FormatInnerTplHtmlTest, UnusablePatternsAnswerEmptyWithoutThrowing) {
        ""},
   };
   // Patterns that would hold the thread for seconds: each spends one search's work and fails.
-  std::string runsOf24;  // 24 "a" and "!", up to the limit
-  while (runsOf24.size() + 25 <= kMaxPatternBytes) runsOf24 += std::string(24, 'a') + "!";
-  std::string runsOf800;  // 800 "a" and " "
-  while (runsOf800.size() + 801 <= kMaxPatternBytes) runsOf800 += std::string(800, 'a') + " ";
+  const std::string runsOf24 = testsupport::RepeatedRuns(24, 'a', "!", kMaxPatternBytes);
+  const std::string runsOf800 = testsupport::RepeatedRuns(800, 'a', " ", kMaxPatternBytes);
   cases.push_back(
       {"a content pattern backtracking at every start", runsOf24, "(a|aa)*[cd]", "X", "(X)", ""});
   cases.push_back({"a content pattern with a scanning look-ahead", runsOf800, "a*a*(?=[^!]*!)[cd]",
@@ -294,8 +293,7 @@ TEST_F(InnerTemplateEntriesTest, RunawayClausePatternsShowThePlainContentOnTheIo
 // plain content, and so does the ordinary clause after them, as the render has spent its budget
 // by then. That clause on its own is one render of its own, and is formatted.
 TEST_F(InnerTemplateEntriesTest, OneRenderSpendsOneBudgetOnAllItsClauses) {
-  std::string runs;  // 24 "a" and "!", up to the limit
-  while (runs.size() + 25 <= kMaxPatternBytes) runs += std::string(24, 'a') + "!";
+  const std::string runs = testsupport::RepeatedRuns(24, 'a', "!", kMaxPatternBytes);
   std::vector<testsupport::ReadingClause> clauses;
   std::vector<std::string> itemTexts;
   std::string rows;

@@ -15,6 +15,7 @@
 #include "speech/engine/eval_engine.h"
 #include "tests/support/page_fixture.h"
 #include "tests/support/reading_package_fixture.h"
+#include "tests/support/repeated_runs.h"
 #include "tests/support/sql_trace.h"
 
 // A namespace of its own: the folder's test files are compiled together in batches.
@@ -268,8 +269,7 @@ TEST_F(ReadingPagesTest, ClausesAreFormattedOnceTheSpeechEngineRuns) {
 // The clause patterns of one page share one budget: after clauses that spend it, an ordinary
 // clause shows its plain content too, on the unit page and on the clause page alike.
 TEST_F(ReadingPagesTest, ClausesAfterTheRendersBudgetIsSpentShowTheirContent) {
-  std::string runs;  // 24 "a" and "!", up to the limit
-  while (runs.size() + 25 <= kMaxPatternBytes) runs += std::string(24, 'a') + "!";
+  const std::string runs = testsupport::RepeatedRuns(24, 'a', "!", kMaxPatternBytes);
   std::vector<testsupport::ReadingClause> clauses;
   std::vector<std::string> itemTexts;
   std::string rows;
