@@ -1,7 +1,11 @@
 // Clause patterns from a package, searched under their counted-work budgets:
-//   - each hostile pattern alone, formatted as one clause (goal: within 20 ms each);
-//   - a reading unit of 1,000 hostile clauses rendered through the inner-template entry
-//     (goal: within 2 s), beside an ordinary unit of the same size;
+//   - each hostile pattern alone, formatted as one clause (goal: within 20 ms each), with its
+//     wall time per counted unit; a repeated back-reference's within 5 times that of
+//     "(a|aa)*[cd]", the pattern that backtracks at every start;
+//   - a reading unit of 1,000 clauses of each hostile pattern rendered through the
+//     inner-template entry (goal: within 2 s each), beside an ordinary unit of the same size;
+//   - ordinary units without patterns of 2,000 and 20,000 clauses (goal: the larger within 12
+//     times the time of the smaller: a render loads its exercise once);
 //   - the ordinary unit's patterns searched with core::BoundedRegex beside std::regex on the
 //     same patterns and texts, with the time ratio printed (goal <= 1.5).
 // Every output is checked first: hostile clauses show their plain content, ordinary ones align.
@@ -12,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -27,8 +32,12 @@
 namespace {
 
 constexpr int kClauses = 1000;
+constexpr int kSmallUnitClauses = 2000;
+constexpr int kLargeUnitClauses = 20000;
 constexpr double kHostileGoalMs = 20;
 constexpr double kHostileUnitGoalMs = 2000;
+constexpr double kPerUnitGoal = 5;
+constexpr double kLargeUnitGoal = 12;
 constexpr double kOrdinaryGoal = 1.5;
 
 // count bytes of fill, then end, repeated up to the formatter's limit.
@@ -44,11 +53,50 @@ struct Clause {
   std::string dataPattern;
 };
 
-const std::vector<Clause>& HostileClauses() {
-  static const std::vector<Clause> clauses = {
-      {Runs(24, 'a', "!"), "(a|aa)*[cd]", "X", "(X)"},
-      {"a", "(a)", std::string(50, 'a') + "!", "(?:a*){8000}[bc]"},
-      {Runs(800, 'a', ""), "a*a*(?=[^!]*!)[cd]", "X", "(X)"},
+// head, "(?:", as many alternatives as the formatter's limit leaves room for, ")" and tail.
+std::string AlternativesUpToTheLimit(const std::string& head, const std::string& alternative,
+                                     const std::string& tail) {
+  const size_t room = pages::kMaxPatternBytes - head.size() - tail.size() - 4;
+  return head + "(?:" +
+         testsupport::RepeatedAlternatives(alternative, (room + 1) / (alternative.size() + 1)) +
+         ")" + tail;
+}
+
+struct Hostile {
+  const char* name;
+  Clause clause;
+  bool backReference;  // held to kPerUnitGoal
+};
+
+const std::vector<Hostile>& HostileClauses() {
+  const std::string as(pages::kMaxPatternBytes, 'a');
+  const std::string abs = Runs(0, 'a', "ab");
+  const auto content = [](const std::string& text, const std::string& pattern) {
+    return Clause{text, pattern, "X", "(X)"};
+  };
+  static const std::vector<Hostile> clauses = {
+      {"alternatives", content(Runs(24, 'a', "!"), "(a|aa)*[cd]"), false},
+      {"repeated_group", {"a", "(a)", std::string(50, 'a') + "!", "(?:a*){8000}[bc]"}, false},
+      {"look_ahead", content(Runs(800, 'a', ""), "a*a*(?=[^!]*!)[cd]"), false},
+      // Back-references repeated a count of times, at least a count of times, and lazily from a
+      // count, to a group of one byte, of two and of up to 64.
+      {"backref_count_1", content(as, AlternativesUpToTheLimit("(a?)", "\\1{65535}", "[cd]")),
+       true},
+      {"backref_at_least_1", content(as, AlternativesUpToTheLimit("(a?)", "\\1{65535,}", "[cd]")),
+       true},
+      {"backref_lazy_1", content(as, AlternativesUpToTheLimit("(a?)", "\\1{4000,65535}?", "[cd]")),
+       true},
+      {"backref_count_2", content(abs, AlternativesUpToTheLimit("((?:ab)?)", "\\1{65535}", "[cd]")),
+       true},
+      {"backref_at_least_64",
+       content(as, AlternativesUpToTheLimit("(a{0,64})", "\\1{65535,}", "[cd]")), true},
+      {"backref_lazy_64",
+       content(as, AlternativesUpToTheLimit("(a{0,64})", "\\1{64,65535}?", "[cd]")), true},
+      // Groups whose alternatives PCRE2 walks over inside one item.
+      {"look_ahead_alternatives",
+       content(as, "a*(?=a|" + testsupport::RepeatedAlternatives("x", 2040) + ")[cd]"), false},
+      {"skipped_alternatives", content(as, AlternativesUpToTheLimit("a*", "x", "{0}[cd]")), false},
+      {"nested_copies", content(as, "(?:a|b){0,1000}[cd]"), false},
   };
   return clauses;
 }
@@ -70,6 +118,17 @@ const std::vector<Clause>& OrdinaryClauses() {
   return clauses;
 }
 
+// Clauses without patterns, aligned word by word.
+const std::vector<Clause>& PlainClauses() {
+  static const std::vector<Clause> clauses = {
+      {"Good morning, Tom!", "", "GOOD MORNING TOM", ""},
+      {"How are you today?", "", "HOW ARE YOU TODAY", ""},
+      {"I am fine, thank you.", "", "I AM FINE THANK YOU", ""},
+      {"\xC4\xE3\xBA\xC3, Lucy.", "", "LUCY", ""},
+  };
+  return clauses;
+}
+
 std::string Xml(const std::string& text) {
   std::string xml;
   for (char c : text) {
@@ -86,6 +145,13 @@ std::string Xml(const std::string& text) {
   return xml;
 }
 
+// Reading units by id: 1 of the ordinary clauses, 2 and 3 of the plain ones (kSmallUnitClauses
+// and kLargeUnitClauses), 100 + i of hostile clause i.
+constexpr int kOrdinaryUnit = 1;
+constexpr int kSmallUnit = 2;
+constexpr int kLargeUnit = 3;
+constexpr int kFirstHostileUnit = 100;
+
 struct Setup {
   bench::Folder folder;
   std::string tpl;
@@ -94,26 +160,38 @@ struct Setup {
     tpl = folder.file("webteacher/pop_reading_ifm_inner.fmt");
     std::filesystem::create_directories(folder.file("webteacher"));
     std::ofstream(tpl) << "<TMPL_LOOP CLAUSE_INFO><TMPL_VAR CLAUSE_CONTENT></TMPL_LOOP>";
-    writeUnit(1, HostileClauses());
-    writeUnit(2, OrdinaryClauses());
+    writeUnit(kOrdinaryUnit, OrdinaryClauses(), kClauses);
+    writeUnit(kSmallUnit, PlainClauses(), kSmallUnitClauses);
+    writeUnit(kLargeUnit, PlainClauses(), kLargeUnitClauses);
+    for (size_t i = 0; i < HostileClauses().size(); ++i) {
+      writeUnit(kFirstHostileUnit + static_cast<int>(i), {HostileClauses()[i].clause}, kClauses);
+    }
   }
 
-  // Reading unit unitId of kClauses clauses taken in turn from kinds, and the whole passage.
-  void writeUnit(int unitId, const std::vector<Clause>& kinds) const {
+  // Reading unit unitId of count clauses taken in turn from kinds, and the whole passage.
+  void writeUnit(int unitId, const std::vector<Clause>& kinds, int count) const {
     std::vector<testsupport::ReadingClause> items;
     std::vector<std::string> texts;
-    for (int i = 0; i <= kClauses; ++i) {
+    for (int i = 0; i <= count; ++i) {
       const Clause& c = kinds[static_cast<size_t>(i) % kinds.size()];
-      // list.xml is UTF-8; the formatter reads it back in the ANSI code page.
-      items.push_back({i, Xml(core::AnsiToUtf8(c.content)), "",
-                       "<tpl_cnt>" + Xml(c.contentPattern) + "</tpl_cnt><tpl_dat>" +
-                           Xml(c.dataPattern) + "</tpl_dat>"});
+      // list.xml is UTF-8; the formatter reads it back in the ANSI code page. A clause without
+      // patterns has neither element.
+      const std::string patterns = c.contentPattern.empty() && c.dataPattern.empty()
+                                       ? std::string()
+                                       : "<tpl_cnt>" + Xml(c.contentPattern) +
+                                             "</tpl_cnt><tpl_dat>" + Xml(c.dataPattern) +
+                                             "</tpl_dat>";
+      items.push_back({i, Xml(core::AnsiToUtf8(c.content)), "", patterns});
       texts.push_back(c.itemText);
     }
     if (!testsupport::WriteReadingPackage(folder.file("unit_zip_dl/1/" + std::to_string(unitId)),
                                           items, texts)) {
       std::abort();
     }
+  }
+
+  std::string render(int unitId) const {
+    return pages::RenderInnerTplFmtHtml(tpl, folder.path(), unitId, 1);
   }
 };
 
@@ -122,37 +200,54 @@ const Setup& TheSetup() {
   return setup;
 }
 
-// The hostile clauses by name, in the order of HostileClauses.
-const char* const kHostileNames[] = {"alternatives", "repeated_group", "look_ahead"};
-
 void BM_HostileClause(benchmark::State& state, size_t index) {
-  const Clause& c = HostileClauses()[index];
+  const Clause& c = HostileClauses()[index].clause;
   for (auto _ : state) {
     benchmark::DoNotOptimize(
         pages::FormatInnerTplHtml(c.content, c.contentPattern, c.itemText, c.dataPattern));
   }
 }
-BENCHMARK_CAPTURE(BM_HostileClause, alternatives, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_HostileClause, repeated_group, 1)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK_CAPTURE(BM_HostileClause, look_ahead, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_HostileUnit(benchmark::State& state) {
+void BM_HostileUnit(benchmark::State& state, size_t index) {
   const Setup& setup = TheSetup();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(pages::RenderInnerTplFmtHtml(setup.tpl, setup.folder.path(), 1, 1));
+    benchmark::DoNotOptimize(setup.render(kFirstHostileUnit + static_cast<int>(index)));
   }
 }
-BENCHMARK(BM_HostileUnit)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+void RegisterHostile() {
+  for (size_t i = 0; i < HostileClauses().size(); ++i) {
+    const std::string name = HostileClauses()[i].name;
+    benchmark::RegisterBenchmark(("BM_HostileClause/" + name).c_str(), BM_HostileClause, i)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+  }
+  for (size_t i = 0; i < HostileClauses().size(); ++i) {
+    const std::string name = HostileClauses()[i].name;
+    benchmark::RegisterBenchmark(("BM_HostileUnit/" + name).c_str(), BM_HostileUnit, i)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(3);
+  }
+}
 
 void BM_OrdinaryUnit(benchmark::State& state) {
   const Setup& setup = TheSetup();
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(pages::RenderInnerTplFmtHtml(setup.tpl, setup.folder.path(), 2, 1));
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(setup.render(kOrdinaryUnit));
 }
 BENCHMARK(BM_OrdinaryUnit)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+void BM_PlainUnitSmall(benchmark::State& state) {
+  const Setup& setup = TheSetup();
+  for (auto _ : state) benchmark::DoNotOptimize(setup.render(kSmallUnit));
+}
+BENCHMARK(BM_PlainUnitSmall)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+void BM_PlainUnitLarge(benchmark::State& state) {
+  const Setup& setup = TheSetup();
+  for (auto _ : state) benchmark::DoNotOptimize(setup.render(kLargeUnit));
+}
+BENCHMARK(BM_PlainUnitLarge)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 // The ordinary unit's searches: both patterns of each of its clauses, compiled and searched.
 void BM_OrdinarySearchesOurs(benchmark::State& state) {
@@ -182,12 +277,31 @@ void BM_OrdinarySearchesStdRegex(benchmark::State& state) {
 }
 BENCHMARK(BM_OrdinarySearchesStdRegex)->Unit(benchmark::kMillisecond);
 
+// The counted work one hostile clause spends, by name.
+std::map<std::string, uint64_t> HostileWork() {
+  std::map<std::string, uint64_t> work;
+  for (const Hostile& h : HostileClauses()) {
+    core::MatchBudget budget(pages::kRenderMatchWork);
+    pages::FormatInnerTplHtml(h.clause.content, h.clause.contentPattern, h.clause.itemText,
+                              h.clause.dataPattern, &budget);
+    work[h.name] = pages::kRenderMatchWork - budget.left();
+  }
+  return work;
+}
+
 // Hostile clauses show their plain content; ordinary ones align as std::regex's groups say.
 bool OutputsAreRight() {
-  for (const Clause& c : HostileClauses()) {
+  const Setup& setup = TheSetup();
+  for (size_t i = 0; i < HostileClauses().size(); ++i) {
+    const Clause& c = HostileClauses()[i].clause;
     if (!pages::FormatInnerTplHtml(c.content, c.contentPattern, c.itemText, c.dataPattern)
              .empty()) {
-      std::fprintf(stderr, "a hostile clause was aligned: %s\n", c.contentPattern.c_str());
+      std::fprintf(stderr, "a hostile clause was aligned: %s\n", HostileClauses()[i].name);
+      return false;
+    }
+    if (setup.render(kFirstHostileUnit + static_cast<int>(i)).find("<span") != std::string::npos) {
+      std::fprintf(stderr, "the hostile unit %s shows a formatted clause\n",
+                   HostileClauses()[i].name);
       return false;
     }
   }
@@ -197,16 +311,15 @@ bool OutputsAreRight() {
       return false;
     }
   }
-  const Setup& setup = TheSetup();
-  const std::string hostile = pages::RenderInnerTplFmtHtml(setup.tpl, setup.folder.path(), 1, 1);
-  if (hostile.find("<span") != std::string::npos) {
-    std::fprintf(stderr, "the hostile unit shows a formatted clause\n");
-    return false;
-  }
-  const std::string ordinary = pages::RenderInnerTplFmtHtml(setup.tpl, setup.folder.path(), 2, 1);
-  if (ordinary.find("don't know") != std::string::npos) {
+  if (setup.render(kOrdinaryUnit).find("don't know") != std::string::npos) {
     std::fprintf(stderr, "the ordinary unit shows a plain clause\n");
     return false;
+  }
+  for (int unitId : {kSmallUnit, kLargeUnit}) {
+    if (setup.render(unitId).find("How are you") != std::string::npos) {
+      std::fprintf(stderr, "the unit of plain clauses shows a clause unformatted\n");
+      return false;
+    }
   }
   return true;
 }
@@ -215,17 +328,38 @@ bool OutputsAreRight() {
 
 int main(int argc, char** argv) {
   if (!OutputsAreRight()) return 1;
-  return bench::RunAndReport(argc, argv, [](const bench::BestTimeReporter& reporter) {
-    for (size_t i = 0; i < 3; ++i) {
-      const double ms = reporter.best(std::string("BM_HostileClause/") + kHostileNames[i]);
-      std::printf("hostile clause %s: %.2f ms (goal <= %g: %s)\n", kHostileNames[i], ms,
-                  kHostileGoalMs, ms > 0 && ms <= kHostileGoalMs ? "met" : "missed");
+  const std::map<std::string, uint64_t> work = HostileWork();
+  RegisterHostile();
+  return bench::RunAndReport(argc, argv, [&work](const bench::BestTimeReporter& reporter) {
+    const auto nsPerUnit = [&](const std::string& name) {
+      const double ms = reporter.best("BM_HostileClause/" + name);
+      const auto units = work.find(name);
+      return units == work.end() || units->second == 0 ? 0.0 : ms * 1e6 / units->second;
+    };
+    const double reference = nsPerUnit("alternatives");
+    for (const Hostile& h : HostileClauses()) {
+      const double ms = reporter.best(std::string("BM_HostileClause/") + h.name);
+      const double perUnit = nsPerUnit(h.name);
+      std::printf(
+          "hostile clause %s: %.2f ms (goal <= %g: %s), %.1f ns per counted unit (%.2f of "
+          "alternatives'",
+          h.name, ms, kHostileGoalMs, ms > 0 && ms <= kHostileGoalMs ? "met" : "missed", perUnit,
+          reference > 0 ? perUnit / reference : 0.0);
+      if (h.backReference) {
+        std::printf("; goal <= %g: %s", kPerUnitGoal,
+                    reference > 0 && perUnit <= kPerUnitGoal * reference ? "met" : "missed");
+      }
+      std::printf(")\n");
     }
-    const double hostileUnit = reporter.best("BM_HostileUnit");
-    std::printf("1,000-clause hostile unit: %.1f ms (goal <= %g: %s); ordinary unit: %.1f ms\n",
-                hostileUnit, kHostileUnitGoalMs,
-                hostileUnit <= kHostileUnitGoalMs ? "met" : "missed",
+    for (const Hostile& h : HostileClauses()) {
+      const double ms = reporter.best(std::string("BM_HostileUnit/") + h.name);
+      std::printf("1,000-clause hostile unit %s: %.1f ms (goal <= %g: %s)\n", h.name, ms,
+                  kHostileUnitGoalMs, ms > 0 && ms <= kHostileUnitGoalMs ? "met" : "missed");
+    }
+    std::printf("ordinary unit of 1,000 clauses with patterns: %.1f ms\n",
                 reporter.best("BM_OrdinaryUnit"));
+    reporter.printRatio("units of plain clauses", "20,000 clauses/2,000", "BM_PlainUnitLarge",
+                        "BM_PlainUnitSmall", kLargeUnitGoal);
     reporter.printRatio("ordinary clause searches", "ours/std::regex", "BM_OrdinarySearchesOurs",
                         "BM_OrdinarySearchesStdRegex", kOrdinaryGoal);
   });

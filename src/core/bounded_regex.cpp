@@ -458,7 +458,8 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // The work of one search: counted in a callout before every item the matcher tries and in
 // every heap allocation of the match, against a limit fixed before the search.
 struct SearchWork {
-  const std::string& pattern;  // as compiled
+  const std::string& pattern;              // as compiled
+  const std::vector<uint32_t>& groupWork;  // GroupWork(pattern)
   size_t textSize;
   uint64_t stepWork;  // what trying one item costs
   uint64_t limit;
@@ -472,36 +473,153 @@ struct SearchWork {
   }
 };
 
-// What the next item may compare before a later callout sees the position move: a
-// back-reference ("\g{N}", as the translation writes it) up to its group's length, a repeat
-// with a minimum ("x{m}", "x{m,}", "x{m,n}", lazy or not) up to m bytes before it fails. A
+// The least number of times the quantifier pattern[from, end) of an item repeats it: 1 for none
+// and "+", 0 for "*" and "?", m for "{m}", "{m,}" and "{m,n}"; a lazy "?" after it changes
+// nothing.
+uint64_t RepeatMinimum(const std::string& pattern, size_t from, size_t end) {
+  if (from >= end) return 1;
+  if (pattern[from] == '*' || pattern[from] == '?') return 0;
+  if (pattern[from] != '{') return 1;
+  uint64_t minimum = 0;
+  for (size_t i = from + 1; i < end && IsDigit(pattern[i]); ++i) {
+    minimum = minimum * 10 + static_cast<uint64_t>(pattern[i] - '0');
+  }
+  return minimum;
+}
+
+// What the next item may compare before a later callout sees the position move, never more than
+// the text left after the position:
+// - a back-reference ("\g{N}", as the translation writes it, repeated or not) compares its group
+//   once for each repetition of its minimum, and once at least (a repeat past its minimum ends
+//   on a failed comparison); a group longer than the text left fails, and an empty one matches,
+//   without comparing anything;
+// - a repeat with a minimum ("x{m}", "x{m,}", "x{m,n}", lazy or not) up to m bytes before it
+//   fails.
+// Whatever a repeat takes past its minimum moves the position, which the next callout counts; a
 // group's own items each have their callout.
 uint64_t ItemScanWork(const std::string& pattern, const pcre2_callout_block& block,
                       size_t textSize) {
   const size_t at = block.pattern_position;
-  const size_t length = block.next_item_length;
-  if (length < 2 || at + length > pattern.size()) return 0;
+  const size_t end = at + block.next_item_length;
+  if (block.next_item_length < 2 || end > pattern.size()) return 0;
+  const uint64_t left = block.current_position < textSize ? textSize - block.current_position : 0;
   if (pattern[at] == '\\' && pattern[at + 1] == 'g') {
+    size_t i = at + 3;
     size_t group = 0;
-    for (size_t i = at + 3; i < at + length && IsDigit(pattern[i]); ++i) {
+    for (; i < end && IsDigit(pattern[i]); ++i) {
       group = group * 10 + static_cast<size_t>(pattern[i] - '0');
     }
     if (group >= block.capture_top) return 0;
-    const PCRE2_SIZE start = block.offset_vector[2 * group];
-    const PCRE2_SIZE end = block.offset_vector[2 * group + 1];
-    return start == PCRE2_UNSET || end < start ? 0 : end - start;
+    const PCRE2_SIZE groupStart = block.offset_vector[2 * group];
+    const PCRE2_SIZE groupEnd = block.offset_vector[2 * group + 1];
+    if (groupStart == PCRE2_UNSET || groupEnd <= groupStart) return 0;
+    const uint64_t length = groupEnd - groupStart;
+    if (length > left) return 0;
+    // i is at the brace that closes the group number; the quantifier follows it.
+    const uint64_t times = std::max<uint64_t>(RepeatMinimum(pattern, i + 1, end), 1);
+    return times > left / length ? left : times * length;
   }
   if (pattern[at] == '(' || pattern[at] == ')') return 0;
-  size_t close = at + length;
+  size_t close = end;
   if (pattern[close - 1] == '?') --close;
   if (close <= at || pattern[close - 1] != '}') return 0;
   const size_t open = pattern.rfind('{', close - 1);
   if (open == std::string::npos || open < at) return 0;
-  uint64_t minimum = 0;
-  for (size_t i = open + 1; i < close && IsDigit(pattern[i]); ++i) {
-    minimum = minimum * 10 + static_cast<uint64_t>(pattern[i] - '0');
+  return std::min<uint64_t>(RepeatMinimum(pattern, open, close), left);
+}
+
+// The quantifier that follows a group's ")" at pattern[at]: how many nested optional copies of
+// the group PCRE2 compiles for it. "{m,n}" is compiled as m copies and then n - m copies nested
+// in each other, each optional ("?" as {0,1}); "*", "+" and "{m,}" loop instead, and "{m}" is m
+// copies one after the other.
+uint64_t NestedCopies(const std::string& pattern, size_t at) {
+  if (at >= pattern.size()) return 0;
+  if (pattern[at] == '?') return 1;
+  if (pattern[at] != '{') return 0;
+  const size_t comma = pattern.find_first_of(",}", at);
+  if (comma == std::string::npos || pattern[comma] != ',' || comma + 1 >= pattern.size() ||
+      !IsDigit(pattern[comma + 1])) {
+    return 0;
   }
-  return std::min<uint64_t>(minimum, textSize);
+  const uint64_t low = RepeatMinimum(pattern, at, comma);
+  uint64_t high = 0;
+  for (size_t i = comma + 1; i < pattern.size() && IsDigit(pattern[i]); ++i) {
+    high = high * 10 + static_cast<uint64_t>(pattern[i] - '0');
+  }
+  return high > low ? high - low : 0;
+}
+
+// What the matcher may do after the callout of an item and before the next one, beyond one step,
+// because of the groups around the item: work the position does not show, by the item's
+// position in the compiled pattern.
+// - It walks over a group's alternatives one by one: past a "|" (an alternative that matched)
+//   over the alternatives after it; at a "(" over all of them, to skip the group (repeated from
+//   0 times, when it fails or is put off); at the ")" of a group with nested optional copies the
+//   same for the next copy; at the ")" of a look-ahead that matched over all of them twice, to
+//   drop its other branches and to go on after it.
+// - Leaving the innermost of a group's nested optional copies (NestedCopies) passes the end of
+//   every copy around it: each item inside such a group is charged their number.
+// Every "(", "|" and ")" of the translation is syntax: literal bytes are written as \xhh, in
+// classes too.
+std::vector<uint32_t> GroupWork(const std::string& pattern) {
+  struct Open {
+    size_t at;  // the "(", or pattern.size() for the pattern as a whole
+    bool lookahead;
+    std::vector<size_t> bars;
+  };
+  std::vector<uint64_t> work(pattern.size(), 0);
+  // The charges for nested copies, as differences: added at a group's "(", taken back after its
+  // ")".
+  std::vector<uint64_t> nestingFrom(pattern.size() + 1, 0);
+  std::vector<uint64_t> nestingTo(pattern.size() + 1, 0);
+  const auto close = [&work](const Open& group) {
+    const uint64_t alternatives = group.bars.size();
+    if (group.at < work.size()) work[group.at] += alternatives;
+    for (uint64_t k = 0; k < alternatives; ++k) work[group.bars[k]] += alternatives - 1 - k;
+    return alternatives;
+  };
+  std::vector<Open> open;
+  open.push_back({pattern.size(), false, {}});
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    if (c == '\\') {
+      ++i;  // the letter of the escape; what follows it is digits, hex digits or braces
+    } else if (c == '[') {
+      // A class: escapes, bytes, ranges and "[:name:]" up to its unescaped "]".
+      for (++i; i < pattern.size() && pattern[i] != ']'; ++i) {
+        if (pattern[i] == '\\') {
+          ++i;
+        } else if (pattern[i] == '[' && i + 1 < pattern.size() && pattern[i + 1] == ':') {
+          i = std::min(pattern.find(":]", i + 2), pattern.size() - 1) + 1;
+        }
+      }
+    } else if (c == '(') {
+      const bool lookahead = i + 2 < pattern.size() && pattern[i + 1] == '?' &&
+                             (pattern[i + 2] == '=' || pattern[i + 2] == '!');
+      open.push_back({i, lookahead, {}});
+    } else if (c == '|') {
+      open.back().bars.push_back(i);
+    } else if (c == ')' && open.size() > 1) {
+      const Open& group = open.back();
+      const uint64_t alternatives = close(group);
+      const uint64_t copies = NestedCopies(pattern, i + 1);
+      if (group.lookahead) work[i] += 2 * alternatives;
+      if (copies > 0) {
+        work[i] += alternatives;
+        nestingFrom[group.at] += copies;
+        nestingTo[i + 1] += copies;
+      }
+      open.pop_back();
+    }
+  }
+  close(open.front());
+  std::vector<uint32_t> charges(pattern.size());
+  uint64_t nesting = 0;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    nesting = nesting + nestingFrom[i] - nestingTo[i];
+    charges[i] = static_cast<uint32_t>(std::min<uint64_t>(work[i] + nesting, UINT32_MAX));
+  }
+  return charges;
 }
 
 int CountItem(pcre2_callout_block* block, void* data) {
@@ -510,7 +628,10 @@ int CountItem(pcre2_callout_block* block, void* data) {
   const uint64_t moved =
       position > work.lastPosition ? position - work.lastPosition : work.lastPosition - position;
   work.lastPosition = position;
-  const uint64_t cost = work.stepWork + moved + ItemScanWork(work.pattern, *block, work.textSize);
+  const size_t at = block->pattern_position;
+  const uint64_t groupWork = at < work.groupWork.size() ? work.groupWork[at] : 0;
+  const uint64_t cost =
+      work.stepWork + moved + groupWork + ItemScanWork(work.pattern, *block, work.textSize);
   return work.charge(cost) ? 0 : PCRE2_ERROR_CALLOUT;
 }
 
@@ -568,7 +689,8 @@ BoundedRegex::Outcome MatchCounted(const pcre2_code* code, uint32_t captures,
 
 struct BoundedRegex::Code {
   pcre2_code* code = nullptr;
-  std::string pattern;  // as compiled
+  std::string pattern;              // as compiled
+  std::vector<uint32_t> groupWork;  // GroupWork(pattern)
   uint32_t captures = 0;
 };
 
@@ -594,6 +716,7 @@ BoundedRegex::BoundedRegex(const std::string& pattern) {
       code->captures > kMaxCaptures) {
     return;
   }
+  code->groupWork = GroupWork(translated);
   code->pattern = std::move(translated);
   code_ = std::move(code);
 }
@@ -620,7 +743,8 @@ BoundedRegex::Outcome BoundedRegex::run(const std::string& text, bool whole,
   groups->clear();
   if (!code_) return Outcome::kFailed;
   if (budget != nullptr && budget->spent()) return Outcome::kFailed;
-  SearchWork work{code_->pattern, text.size(), 1 + code_->captures / kCapturesPerStepWork,
+  SearchWork work{code_->pattern, code_->groupWork, text.size(),
+                  1 + code_->captures / kCapturesPerStepWork,
                   budget != nullptr ? std::min(kSearchWork, budget->left_) : kSearchWork};
   const Outcome outcome = MatchCounted(code_->code, code_->captures, text, whole, &work, groups);
   if (budget != nullptr) budget->left_ -= std::min(work.spent, budget->left_);

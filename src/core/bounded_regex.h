@@ -31,14 +31,15 @@ class MatchBudget {
 // CR and LF, "^" and "$" only at the ends of the text, a back-reference to a group that took no
 // part in the match failing), byte by byte, and matched with PCRE2's backtracking on the heap.
 // One search, over all its start positions, may spend kSearchWork units of counted work: a step
-// of the matcher, each byte it moves over or compares for a back-reference or a minimum repeat,
-// and the heap its frames take (see the .cpp for the weights). A search that would spend more
-// fails instead, so a pattern built to backtrack without end or to recurse once per character
-// stops within the same counted work whatever text it is given, and never uses the thread's
-// stack. What std::regex refuses does not compile, and neither does what only PCRE2 would
-// accept (inline options, named, atomic or conditional groups, look-behind, backtracking verbs),
-// a collating element ("[[.a.]]"), a pattern with more than kMaxCaptures capture groups or one
-// that compiles to more than kMaxCompiledBytes.
+// of the matcher, each byte it moves over or may compare for a back-reference (repeated or not)
+// or a minimum repeat, each alternative or nested copy of a repeated group it may walk over
+// within one step, and the heap its frames take (see the .cpp for the weights). A search that
+// would spend more fails instead, so a pattern built to backtrack without end or to recurse once
+// per character stops within the same counted work whatever text it is given, and never uses
+// the thread's stack. What std::regex refuses does not compile, and neither does what only
+// PCRE2 would accept (inline options, named, atomic or conditional groups, look-behind,
+// backtracking verbs), a collating element ("[[.a.]]"), a pattern with more than kMaxCaptures
+// capture groups or one that compiles to more than kMaxCompiledBytes.
 class BoundedRegex {
  public:
   // One group of a match: where it starts in the searched text and how long it is. A group

@@ -86,6 +86,8 @@ TEST(BoundedRegexTest, OrdinaryClausePatternsFindWhatStdRegexFinds) {
     std::string search;
   };
   const std::string gbk = "Tom, \xC4\xE3\xBA\xC3\xD6\xD0\xCE\xC4 good";  // 你好中文
+  std::string longWord;
+  for (int i = 0; i < 1000; ++i) longWord += static_cast<char>('a' + i % 26);
   const std::vector<Ordinary> cases = {
       {"(DO NOT) (\\w+)", "I DO NOT KNOW", "2:DO NOT KNOW 2:DO NOT 9:KNOW"},
       {"(?:SO )?(GOING TO)", "WE GOING TO WIN", "3:GOING TO 3:GOING TO"},
@@ -96,6 +98,9 @@ TEST(BoundedRegexTest, OrdinaryClausePatternsFindWhatStdRegexFinds) {
       {"^(\\w+) (.+?) (\\w+)$", "I DO NOT KNOW", "0:I DO NOT KNOW 0:I 2:DO NOT 9:KNOW"},
       {"(?=KNOW)(\\w+)", "I DO NOT KNOW", "9:KNOW 9:KNOW"},
       {"([a-z']+) (\\d+)", "He's 12 now", "1:e's 12 1:e's 5:12"},
+      // The group is tried from its longest, where less text is left than it holds: those tries
+      // compare nothing.
+      {"(.+)\\1", longWord + longWord, "0:" + longWord + longWord + " 0:" + longWord},
   };
   for (const Ordinary& c : cases) {
     SCOPED_TRACE(c.pattern);
@@ -158,7 +163,29 @@ TEST(BoundedRegexTest, AWholeSearchSpendsOneBudget) {
     std::string pattern;
     std::string text;
   };
+  // head, then 2,000 alternatives "x", then tail.
+  const auto manyAlternatives = [](const std::string& head, const std::string& tail) {
+    return head + "|" + testsupport::RepeatedAlternatives("x", 2000) + tail;
+  };
+  const std::string as(4096, 'a');
+  const std::string abs = Runs(0, 'a', "ab");
   const std::vector<Hostile> cases = {
+      // Single items that compare or walk over far more than the position shows: counted by
+      // their steps alone, these answer "no match" after many times a search's work, or take
+      // seconds.
+      {"a back-reference repeated a count of times", "(a?)\\1{65535}[bc]", as},
+      {"a back-reference repeated at least a count of times", "(a?)\\1{65535,}[bc]", as},
+      {"a back-reference repeated lazily from a count", "(a?)\\1{4000,65535}?[bc]", as},
+      {"a back-reference to a longer group", "((?:ab)?)\\1{65535}[cd]", abs},
+      {"alternatives of back-references repeated a count of times",
+       testsupport::BackReferenceAlternatives(), as},
+      {"a look-ahead that matched its first of many alternatives",
+       manyAlternatives("(?=a", ")[bc]"), as},
+      {"a group of many alternatives skipped by {0}", manyAlternatives("a*(?:x", "){0}[bc]"),
+       std::string(300, 'a')},
+      {"a group compiled as 2,000 nested optional copies", "(?:a){0,2000}[bc]",
+       std::string(300, 'a')},
+
       {"backtracking at every start position", "(a|aa)*[cd]", Runs(24, 'a', "!")},
       {"a look-ahead that scans the rest of the text", "a*a*(?=[^!]*!)[cd]", Runs(800, 'a', " ")},
       {"a minimum repeat that scans before it fails", "(?:a|a)*[a ]{4000}", Runs(800, 'a', " ")},

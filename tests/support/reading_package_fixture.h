@@ -11,14 +11,15 @@
 #include <vector>
 
 #include "speech/engine/exercise_file_writer.h"
+#include "tests/support/repeated_runs.h"
 #include "tests/support/wav_fixture.h"
 
 namespace testsupport {
 
 struct ReadingClause {
   int itemId = 0;
-  std::string content;   // XML text, UTF-8 ("&apos;" and the like written by the test)
-  std::string isblock;   // "Y" ends a paragraph
+  std::string content;  // XML text, UTF-8 ("&apos;" and the like written by the test)
+  std::string isblock;  // "Y" ends a paragraph
   // The item's further elements as written (its <tpl_cnt> and <tpl_dat>, a <playUrl>), or "".
   std::string elements;
 };
@@ -52,6 +53,38 @@ inline bool WriteReadingPackage(const std::string& packageFolder,
     writer.addItem(item);
   }
   return writer.write(packageFolder + "/" + kReadingExerciseName, speech::ExerciseLayout::kPlain);
+}
+
+// Writes a reading package (WriteReadingPackage) of count clauses numbered from 0, each of
+// content (XML text) and elements with the item text itemText, and then the whole passage
+// ("whole", item text "WHOLE"). False when a file cannot be written.
+inline bool WriteRepeatedReadingPackage(const std::string& packageFolder, int count,
+                                        const std::string& content, const std::string& elements,
+                                        const std::string& itemText) {
+  std::vector<ReadingClause> clauses;
+  for (int i = 0; i < count; ++i) clauses.push_back({i, content, "", elements});
+  clauses.push_back({count, "whole", "", ""});
+  std::vector<std::string> itemTexts(static_cast<size_t>(count), itemText);
+  itemTexts.push_back("WHOLE");
+  return WriteReadingPackage(packageFolder, clauses, itemTexts);
+}
+
+// The patterns of a clause (its <tpl_cnt> and <tpl_dat> elements) that compare the rest of a
+// content of "a" at every start with a back-reference repeated a count of times, and the item
+// text of the clause: what a package built to hold the page thread carries.
+struct HostileClausePatterns {
+  const char* name;
+  std::string elements;
+  std::string itemText;
+};
+
+// One kind whose data pattern has a group, and one without data groups, whose content pattern,
+// searched by its steps alone, would answer "no match" and let the clause align.
+inline std::vector<HostileClausePatterns> RepeatedBackReferencePatterns() {
+  return {{"alternatives of repeated back-references",
+           "<tpl_cnt>" + BackReferenceAlternatives() + "</tpl_cnt><tpl_dat>(X)</tpl_dat>", "X"},
+          {"a repeated back-reference without data groups",
+           "<tpl_cnt>(a?)\\1{65535}[bc]</tpl_cnt><tpl_dat></tpl_dat>", "A"}};
 }
 
 // A clause of a package the pages play and score: its expected text and its audio.

@@ -119,14 +119,14 @@ std::string FormatItem(const std::optional<LoadedList>& loaded, int itemId) {
 std::string RenderList(const std::string& templatePath, const std::optional<LoadedList>& loaded) {
   if (templatePath.empty() || !loaded) return std::string();
   const std::vector<core::ReadingItem>& items = loaded->list.items;
-  const std::string exercisePath = ReadingExercisePath(loaded->folder, loaded->list);
+  ReadingExercise exercise(ReadingExercisePath(loaded->folder, loaded->list), items);
   core::MatchBudget budget(kRenderMatchWork);
   tmpl::Rows rows;
   // The last item stands for the whole passage and is no clause of its own.
   for (size_t i = 0; i + 1 < items.size(); ++i) {
     tmpl::Row row;
     row["CLAUSE_ID"] = items[i].itemId;
-    row["CLAUSE_CONTENT"] = ReadingClauseHtml(exercisePath, items[i], &budget);
+    row["CLAUSE_CONTENT"] = ReadingClauseHtml(exercise, items[i], &budget);
     row["CLAUSE_BREAK"] = items[i].isblock == "Y" ? "<br/>" : "";
     rows.push_back(std::move(row));
   }

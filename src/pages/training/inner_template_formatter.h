@@ -46,7 +46,8 @@ inline constexpr size_t kMaxPatternBytes = 4096;
 // ordinary clause spends a few thousand.
 inline constexpr uint64_t kRenderMatchWork = 10 * core::BoundedRegex::kSearchWork;
 
-// Each entry is one render with a budget of kRenderMatchWork.
+// Each entry is one render with a budget of kRenderMatchWork, which loads the exercise of the
+// unit or resource at most once.
 //
 // The formatted clause itemId of the reading unit programFolder/unit_zip_dl/1/<unitId>; "" unless
 // unitType is 1, and "" when list.xml is missing or not well-formed, no item has that itemId or

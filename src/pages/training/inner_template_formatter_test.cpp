@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "platform/cef_thread.h"
 #include "speech/engine/eval_engine.h"
+#include "tests/support/file_open_counter.h"
 #include "tests/support/reading_package_fixture.h"
 #include "tests/support/repeated_runs.h"
 #include "tests/support/scoped_engine.h"
@@ -137,6 +138,13 @@ TEST(FormatInnerTplHtmlTest, UnusablePatternsAnswerEmptyWithoutThrowing) {
                    "X", "(X)", ""});
   cases.push_back({"a data pattern with a group repeated thousands of times", "a", "(a)",
                    std::string(50, 'a') + "!", "(?:a*){8000}[bc]", ""});
+  const std::string as(kMaxPatternBytes, 'a');
+  cases.push_back({"a content pattern of alternatives of back-references repeated a count of times",
+                   as, testsupport::BackReferenceAlternatives(), "X", "(X)", ""});
+  // Counted by its steps alone, this search answers "no match" after many times its work, and
+  // the clause, without data groups, would be aligned as if it had no patterns.
+  cases.push_back({"a content pattern of a back-reference repeated a count of times", as,
+                   "(a?)\\1{65535}[bc]", "A", "", ""});
   for (const FormatCase& c : cases) {
     std::string html = "unset";
     EXPECT_NO_THROW(html =
@@ -317,6 +325,65 @@ TEST_F(InnerTemplateEntriesTest, OneRenderSpendsOneBudgetOnAllItsClauses) {
   EXPECT_EQ(RenderInnerTplFmtHtmlL2(dir_.path(), 12, 1000, 1), kDontKnow);
   EXPECT_EQ(RenderActivityInnerTplFmtHtmlL2(dir_.path(), "A01", 1000), kDontKnow);
   EXPECT_EQ(RenderInnerTplFmtHtmlL2(dir_.path(), 12, 0, 1), "");
+}
+
+// Units of 1,000 clauses whose patterns compare the rest of the text at every start with a
+// back-reference repeated a count of times: every row shows its plain content, through both list
+// entries, and so does a clause of the unit on its own.
+TEST_F(InnerTemplateEntriesTest, UnitsOfRepeatedBackReferencesShowThePlainContent) {
+  const std::string as(kMaxPatternBytes, 'a');
+  const std::string tpl = writeTemplate();
+  for (const testsupport::HostileClausePatterns& kind :
+       testsupport::RepeatedBackReferencePatterns()) {
+    SCOPED_TRACE(kind.name);
+    for (const char* folder : {"unit_zip_dl/1/12", "unit_zip_dl/AcitivityRes/A01"}) {
+      ASSERT_TRUE(testsupport::WriteRepeatedReadingPackage(dir_.file(folder), 1000, as,
+                                                           kind.elements, kind.itemText));
+    }
+    std::string rows;
+    for (int i = 0; i < 1000; ++i) rows += "[" + std::to_string(i) + "|" + as + "|]\n";
+
+    EXPECT_EQ(RenderInnerTplFmtHtml(tpl, dir_.path(), 12, 1), "<ul>" + rows + "</ul>");
+    EXPECT_EQ(RenderActivityInnerTplFmtHtml(tpl, dir_.path(), "A01"), "<ul>" + rows + "</ul>");
+    EXPECT_EQ(RenderInnerTplFmtHtmlL2(dir_.path(), 12, 999, 1), "");
+    EXPECT_EQ(RenderActivityInnerTplFmtHtmlL2(dir_.path(), "A01", 999), "");
+  }
+}
+
+// One render reads the exercise file of its unit once, however many clauses it formats: the
+// list entries format every clause of 1,000, and each entry of one clause reads it once too.
+TEST_F(InnerTemplateEntriesTest, ARenderLoadsTheExerciseOnce) {
+  std::vector<testsupport::ReadingClause> clauses;
+  std::vector<std::string> itemTexts;
+  std::string rows;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string word = "w" + std::to_string(i);
+    clauses.push_back({i, word + "!", "N", ""});
+    itemTexts.push_back(word);
+    rows += "[" + std::to_string(i) + "|" + FormattedWord(1, word) + "!|]\n";
+  }
+  clauses.push_back({1000, "whole", "N", ""});
+  itemTexts.push_back("WHOLE");
+  writePackage("unit_zip_dl/1/12", clauses, itemTexts);
+  writePackage("unit_zip_dl/AcitivityRes/A01", clauses, itemTexts);
+  const std::string tpl = writeTemplate();
+  testsupport::FileOpenCounter unitExercise(
+      dir_.file("unit_zip_dl/1/12/" + std::string(testsupport::kReadingExerciseName)));
+  testsupport::FileOpenCounter resourceExercise(
+      dir_.file("unit_zip_dl/AcitivityRes/A01/" + std::string(testsupport::kReadingExerciseName)));
+  ASSERT_TRUE(unitExercise.watching());
+  ASSERT_TRUE(resourceExercise.watching());
+
+  EXPECT_EQ(RenderInnerTplFmtHtml(tpl, dir_.path(), 12, 1), "<ul>" + rows + "</ul>");
+  EXPECT_EQ(unitExercise.opens(), 1);
+  EXPECT_EQ(RenderActivityInnerTplFmtHtml(tpl, dir_.path(), "A01"), "<ul>" + rows + "</ul>");
+  EXPECT_EQ(resourceExercise.opens(), 1);
+  EXPECT_EQ(RenderInnerTplFmtHtmlL2(dir_.path(), 12, 999, 1), FormattedWord(1, "w999") + "!");
+  EXPECT_EQ(unitExercise.opens(), 1);
+  EXPECT_EQ(RenderActivityInnerTplFmtHtmlL2(dir_.path(), "A01", 999),
+            FormattedWord(1, "w999") + "!");
+  EXPECT_EQ(resourceExercise.opens(), 1);
+  EXPECT_EQ(speech::EvalItemText(0), "");  // nothing left loaded
 }
 
 }  // namespace

@@ -18,10 +18,10 @@ constexpr double kClauseRecordFactor = 1.5;
 
 // The clause as shown: formatted once the speech engine runs, else its plain content. budget is
 // the page render's.
-std::string ClauseContent(const PageRequest& request, const std::string& exercisePath,
+std::string ClauseContent(const PageRequest& request, ReadingExercise& exercise,
                           const core::ReadingItem& item, core::MatchBudget* budget) {
   if (!request.engine().evalEngineStarted) return request.text(item.content);
-  return request.ansiText(ReadingClauseHtml(exercisePath, item, budget));
+  return request.ansiText(ReadingClauseHtml(exercise, item, budget));
 }
 
 int ItemRecordTime(const PageRequest& request, const std::string& folder,
@@ -40,7 +40,7 @@ ReadingClauseList ListReadingClauses(const PageRequest& request, const std::stri
                                      int listId, double recordFactor) {
   ReadingClauseList shown;
   shown.recordTime = kMinRecordTime;
-  const std::string exercisePath = ReadingExercisePath(folder, list);
+  ReadingExercise exercise(ReadingExercisePath(folder, list), list.items);
   core::MatchBudget budget(kRenderMatchWork);
   rapidjson::Document root(rapidjson::kObjectType);
   rapidjson::Document::AllocatorType& allocator = root.GetAllocator();
@@ -56,7 +56,7 @@ ReadingClauseList ListReadingClauses(const PageRequest& request, const std::stri
     items.PushBack(entry, allocator);
     if (i + 1 < list.items.size()) {
       cells["CLAUSE_ID"] = item.itemId;
-      cells["CLAUSE_CONTENT"] = ClauseContent(request, exercisePath, item, &budget);
+      cells["CLAUSE_CONTENT"] = ClauseContent(request, exercise, item, &budget);
       cells["CLAUSE_BREAK"] = item.isblock == "Y" ? "<br/>" : "";
       shown.rows.push_back(cells);
     } else {
@@ -78,7 +78,7 @@ ReadingClauseChoice ChooseReadingClause(const PageRequest& request, const std::s
                                         const core::ReadingList& list, int clauseId) {
   ReadingClauseChoice choice;
   choice.recordTime = kMinRecordTime;
-  const std::string exercisePath = ReadingExercisePath(folder, list);
+  ReadingExercise exercise(ReadingExercisePath(folder, list), list.items);
   core::MatchBudget budget(kRenderMatchWork);
   for (size_t i = 0; i < list.items.size(); ++i) {
     const core::ReadingItem& item = list.items[i];
@@ -91,7 +91,7 @@ ReadingClauseChoice ChooseReadingClause(const PageRequest& request, const std::s
     if (item.itemId == clauseId) {
       choice.found = true;
       choice.clauseId = item.itemId;
-      choice.content = ClauseContent(request, exercisePath, item, &budget);
+      choice.content = ClauseContent(request, exercise, item, &budget);
       choice.playUrl = request.text(mediaPrefix + item.playUrl);
       choice.recordTime = ItemRecordTime(request, folder, item, kClauseRecordFactor);
     }

@@ -3,9 +3,9 @@
 // resource): the clause rows with the list data for the page script, or one chosen clause with
 // its neighbours. Clauses are formatted (clause_formatter.h) only while the speech engine has
 // been started (RunningEngine::evalEngineStarted); otherwise they show their plain content.
-// Each call below is one render, whose clause patterns share one budget of kRenderMatchWork.
-// Texts in the request's page encoding. Any rendering thread; the speech engine is taken per
-// clause.
+// Each call below is one render, whose clause patterns share one budget of kRenderMatchWork and
+// which loads the list's exercise at most once (ReadingExercise). Texts in the request's page
+// encoding. Any rendering thread; the speech engine is taken for that load only.
 
 #include <string>
 

@@ -13,6 +13,7 @@
 #include "pages/base/unit_package_paths.h"
 #include "pages/training/inner_template_formatter.h"
 #include "speech/engine/eval_engine.h"
+#include "tests/support/file_open_counter.h"
 #include "tests/support/page_fixture.h"
 #include "tests/support/reading_package_fixture.h"
 #include "tests/support/repeated_runs.h"
@@ -294,6 +295,54 @@ TEST_F(ReadingPagesTest, ClausesAfterTheRendersBudgetIsSpentShowTheirContent) {
   EXPECT_EQ(testsupport::ProbeValues(
                 render("reading_level2_ifm.tpl", "unitId=12&unitType=1&cId=12"))["CLAUSE_CONTENT"],
             FormattedWord(1, "Good") + " " + FormattedWord(1, "morning") + ".");
+}
+
+// A unit of 1,000 clauses whose patterns compare the rest of the text at every start with a
+// back-reference repeated a count of times shows every clause's plain content, and so does one
+// of them on the clause page.
+TEST_F(ReadingPagesTest, AUnitOfRepeatedBackReferencesShowsThePlainContent) {
+  const std::string as(kMaxPatternBytes, 'a');
+  engine_.evalEngineStarted = true;
+  for (const testsupport::HostileClausePatterns& kind :
+       testsupport::RepeatedBackReferencePatterns()) {
+    SCOPED_TRACE(kind.name);
+    ASSERT_TRUE(testsupport::WriteRepeatedReadingPackage(folder_.file("unit_zip_dl/1/12"), 1000, as,
+                                                         kind.elements, kind.itemText));
+    std::string rows;
+    for (int i = 0; i < 1000; ++i) {
+      rows += "CLAUSE_INFO{CLAUSE_ID=[" + std::to_string(i) + "]\nCLAUSE_CONTENT=[" + as +
+              "]\nCLAUSE_BREAK=[]\n}\n";
+    }
+
+    EXPECT_EQ(renderUnit("reading_ifm.tpl", "unitId=12&unitType=1").clauses, rows);
+    EXPECT_EQ(testsupport::ProbeValues(render("reading_level2_ifm.tpl",
+                                              "unitId=12&unitType=1&cId=999"))["CLAUSE_CONTENT"],
+              as);
+  }
+}
+
+// A page reads the exercise file of its unit once, however many clauses it formats.
+TEST_F(ReadingPagesTest, APageLoadsTheExerciseOnce) {
+  std::vector<Clause> clauses;
+  std::string rows;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string word = "w" + std::to_string(i);
+    clauses.push_back({i, word + "!", "", word, 0});
+    rows += "CLAUSE_INFO{CLAUSE_ID=[" + std::to_string(i) + "]\nCLAUSE_CONTENT=[" +
+            FormattedWord(1, word) + "!]\nCLAUSE_BREAK=[]\n}\n";
+  }
+  clauses.push_back({1000, "whole", "", "WHOLE", 0});
+  writeUnit(1, 12, clauses);
+  testsupport::FileOpenCounter exercise(folder_.file("unit_zip_dl/1/12/ex.dat"));
+  ASSERT_TRUE(exercise.watching());
+  engine_.evalEngineStarted = true;
+
+  EXPECT_EQ(renderUnit("reading_ifm.tpl", "unitId=12&unitType=1").clauses, rows);
+  EXPECT_EQ(exercise.opens(), 1);
+  EXPECT_EQ(testsupport::ProbeValues(
+                render("reading_level2_ifm.tpl", "unitId=12&unitType=1&cId=999"))["CLAUSE_CONTENT"],
+            FormattedWord(1, "w999") + "!");
+  EXPECT_EQ(exercise.opens(), 1);
 }
 
 TEST_F(ReadingPagesTest, RecordTimeStretchesTheLastItemsAudio) {
