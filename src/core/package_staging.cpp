@@ -1,10 +1,14 @@
 #include "core/package_staging.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <set>
 #include <system_error>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -12,19 +16,27 @@
 #include "core/package_staging_internal.h"
 #include "core/text.h"
 #include "core/unit_packages.h"
+#include "db/text_constants.h"
 #include "platform/path_exchange.h"
+#include "platform/uuid.h"
 
 namespace core {
 
 namespace {
 
-// ".new-<uuid>-<package>" for a staging folder, ".old-<uuid>-<package>" for a replaced package
-// set aside by a swap of two renames; ".new-<uuid>" and ".old-<uuid>" from older installs.
-// None of them begins with a digit, so the start-up scan never takes one for a unit.
+namespace fs = std::filesystem;
+
+// ".new-<uuid>-<package>" for a staging folder, ".old-<uuid>.<n>-<package>" for a replaced
+// package set aside by a swap of two renames, where n counts the set-asides of that package
+// folder; ".new-<uuid>", ".old-<uuid>" and ".old-<uuid>-<package>" from older installs. None of
+// them begins with a digit, so the start-up scan never takes one for a unit.
 constexpr char kStagingPrefix[] = ".new-";
 constexpr char kReplacedPrefix[] = ".old-";
 constexpr size_t kPrefixLength = sizeof kStagingPrefix - 1;
 constexpr size_t kUuidLength = 36;
+// n has at most this many digits, so that it always fits in 64 bits.
+constexpr size_t kMaxOrderDigits = 19;
+constexpr uint64_t kMaxOrder = 9999999999999999999u;
 
 // The folder whose subfolders are package parents themselves (one per word-exercise book).
 constexpr char kWordExLibDir[] = "WordExLib";
@@ -44,68 +56,200 @@ std::mutex& RunningInstallsLock() {
   return lock;
 }
 
-// True for a staging folder's name; *package is then the name of the package folder it was
-// made for, empty for the older names that carry none.
-bool IsStagingName(const std::string& entry, std::string* package) {
-  if (entry.compare(0, kPrefixLength, kStagingPrefix) != 0 &&
-      entry.compare(0, kPrefixLength, kReplacedPrefix) != 0) {
-    return false;
-  }
+// What the name of a staging folder says.
+struct StagingName {
+  bool setAside = false;  // ".old-": a replaced package
+  std::string package;    // the package folder it was made for; empty in older names without one
+  uint64_t order = 0;     // n of a set-aside copy; 0 for the older names, set aside before any n
+};
+
+// True for a staging folder's name, which *name then describes.
+bool ReadStagingName(const std::string& entry, StagingName* name) {
+  const bool setAside = entry.compare(0, kPrefixLength, kReplacedPrefix) == 0;
+  if (!setAside && entry.compare(0, kPrefixLength, kStagingPrefix) != 0) return false;
   if (!IsUuidText(entry.substr(kPrefixLength, kUuidLength))) return false;
-  const size_t rest = kPrefixLength + kUuidLength;
-  if (entry.size() == rest) {
-    package->clear();
-    return true;
+  size_t rest = kPrefixLength + kUuidLength;
+  uint64_t order = 0;
+  if (setAside && rest < entry.size() && entry[rest] == '.') {
+    size_t digits = 0;
+    for (++rest; rest < entry.size() && entry[rest] >= '0' && entry[rest] <= '9'; ++rest) {
+      if (++digits > kMaxOrderDigits) return false;
+      order = order * 10 + static_cast<uint64_t>(entry[rest] - '0');
+    }
+    // The numbered shape always names its package.
+    if (digits == 0 || rest == entry.size()) return false;
   }
-  if (entry[rest] != '-') return false;
-  *package = entry.substr(rest + 1);
+  if (rest < entry.size() && entry[rest] != '-') return false;
+  name->setAside = setAside;
+  name->package = rest < entry.size() ? entry.substr(rest + 1) : std::string();
+  name->order = order;
   return true;
 }
 
-// True when a process that died left this replaced package as the only whole copy: it was set
-// aside by the first rename of a swap and its package folder is missing.
-bool IsOrphanedPackage(const std::string& parent, const std::string& entry,
-                       const std::string& package) {
-  std::string unused;
-  return entry.compare(0, kPrefixLength, kReplacedPrefix) == 0 && IsPlainName(package) &&
-         !IsStagingName(package, &unused) && !PathExists(parent + "/" + package);
+// True for a replaced package set aside by a swap of two renames, which may be the only whole
+// copy of its package.
+bool IsSetAsideCopy(const StagingName& name) {
+  StagingName inner;
+  return name.setAside && IsPlainName(name.package) && !ReadStagingName(name.package, &inner);
 }
 
-// Clears the staging folders in parent, all of them when package is null, else those made for
-// *package, skipping the folders of running installs: a replaced package whose package folder
-// is missing is moved back in place (or kept where it is when that fails), every other one is
-// deleted. The caller holds RunningInstallsLock().
-void DeleteStagingFolders(const std::string& parent, const std::string* package) {
+// parent/".new-<uuid>-<package>": a name that recovery deletes and never moves back.
+std::string StagingPath(const std::string& parent, const std::string& uuid,
+                        const std::string& package) {
+  return parent + "/" + kStagingPrefix + uuid + "-" + package;
+}
+
+// True when folder is a real folder (no link) holding the ready marker that every install
+// writes: a complete package.
+bool IsCompletePackage(const std::string& folder) {
+  std::error_code ec;
+  return fs::symlink_status(folder, ec).type() == fs::file_type::directory &&
+         IsPackageReady(folder);
+}
+
+// One above the n of every copy of package set aside in parent.
+uint64_t NextAsideOrder(const std::string& parent, const std::string& package) {
+  uint64_t highest = 0;
   for (const FolderEntry& entry : ListFolder(parent)) {
-    std::string madeFor;
-    if (!entry.isFolder || !IsStagingName(entry.name, &madeFor)) continue;
-    if (package != nullptr && madeFor != *package) continue;
-    const std::string path = parent + "/" + entry.name;
-    if (RunningInstalls().count(path) != 0) continue;
-    if (IsOrphanedPackage(parent, entry.name, madeFor)) {
-      // The only whole copy of its package: when it cannot move back now (a full disk, a share
-      // that fails, something else at the package name), it stays for the next start.
-      std::error_code ec;
-      std::filesystem::rename(path, parent + "/" + madeFor, ec);
-      continue;
+    StagingName name;
+    if (ReadStagingName(entry.name, &name) && name.setAside && name.package == package) {
+      highest = std::max(highest, name.order);
     }
-    DeleteTree(path);
+  }
+  return highest < kMaxOrder ? highest + 1 : highest;
+}
+
+// Deletes the set-aside copy parent/entry of package after renaming it to a staging folder's
+// name: a process that dies during the deletion leaves a part that the next start deletes,
+// never one that it moves back as the package. False, with the copy whole, when it cannot be
+// renamed.
+bool RetireCopy(const std::string& parent, const std::string& entry, const std::string& package) {
+  const std::string retired = StagingPath(parent, platform::NewUuidText(), package);
+  std::error_code ec;
+  fs::rename(parent + "/" + entry, retired, ec);
+  if (ec) return false;
+  DeleteTree(retired);
+  return true;
+}
+
+// Moves into the folder into what the folder from holds where into has no entry of that name,
+// going down where both hold a folder of one name. False when something could not be moved.
+bool JoinMissing(const std::string& from, const std::string& into) {
+  bool joined = true;
+  for (const FolderEntry& entry : ListFolder(from)) {
+    const std::string source = from + "/" + entry.name;
+    const std::string target = into + "/" + entry.name;
+    std::error_code ec;
+    const fs::file_type there = fs::symlink_status(target, ec).type();
+    if (there == fs::file_type::not_found) {
+      fs::rename(source, target, ec);
+      if (ec) joined = false;
+    } else if (there == fs::file_type::none) {
+      joined = false;
+    } else if (entry.isFolder && there == fs::file_type::directory) {
+      if (!JoinMissing(source, target)) joined = false;
+    }
+  }
+  return joined;
+}
+
+// Puts the set-aside copy back as parent/package, where there says what stands at that name:
+// nothing, or a real folder, whose entries (an item downloaded into a library whose package is
+// aside, what a unit-folder archive holds beside its unit) join the copy where the copy has
+// nothing of that name, the rest going. A file or a link there is not recovery's to delete.
+// False, with the copy set aside and whole, when it cannot go back.
+bool MoveBack(const std::string& copy, const std::string& parent, const std::string& package,
+              fs::file_type there) {
+  const std::string folder = parent + "/" + package;
+  std::error_code ec;
+  if (there == fs::file_type::not_found) {
+    fs::rename(copy, folder, ec);
+    return !ec;
+  }
+  if (there != fs::file_type::directory) return false;
+  // Joined while the copy is still aside: a process that dies at any step below leaves the
+  // copy whole and set aside, and the folder's rest under a staging folder's name.
+  if (!JoinMissing(folder, copy)) return false;
+  const std::string rest = StagingPath(parent, platform::NewUuidText(), package);
+  fs::rename(folder, rest, ec);
+  if (ec) return false;
+  fs::rename(copy, folder, ec);
+  if (ec) {
+    fs::rename(rest, folder, ec);
+    return false;
+  }
+  DeleteTree(rest);
+  return true;
+}
+
+// One set-aside copy: its name in the folder, whether it holds the ready marker, and its n.
+struct SetAsideCopy {
+  std::string entry;
+  bool complete;
+  uint64_t order;
+};
+
+// Clears the set-aside copies of parent/package, given in listing order: all of them go once a
+// complete package is in place; otherwise the complete copy set aside last (of several with one
+// n, from older installs, the first listed; an incomplete one only where none is complete) goes
+// back first, and the others go only once it is in place. The caller holds
+// RunningInstallsLock().
+void RecoverPackage(const std::string& parent, const std::string& package,
+                    const std::vector<SetAsideCopy>& copies) {
+  const std::string folder = parent + "/" + package;
+  auto kept = copies.end();
+  if (!IsCompletePackage(folder)) {
+    kept = std::max_element(copies.begin(), copies.end(),
+                            [](const SetAsideCopy& a, const SetAsideCopy& b) {
+                              return std::tie(a.complete, a.order) < std::tie(b.complete, b.order);
+                            });
+    const std::string copy = parent + "/" + kept->entry;
+    std::error_code ec;
+    const fs::file_type there = fs::symlink_status(folder, ec).type();
+    if (there == fs::file_type::directory && !kept->complete) {
+      // No copy is a complete package, nor is the folder: the folder, made since the copies
+      // were set aside, keeps what it holds and takes in what it lacks of the last one.
+      if (!JoinMissing(copy, folder)) return;
+      kept = copies.end();
+    } else if (!MoveBack(copy, parent, package, there)) {
+      // It stays for a later start (a full disk, a share that fails, a file at the package
+      // name), and so do the others.
+      return;
+    }
+  }
+  for (auto copy = copies.begin(); copy != copies.end(); ++copy) {
+    if (copy != kept) RetireCopy(parent, copy->entry, package);
   }
 }
 
-// Swaps by two renames where the file system cannot exchange: folder goes aside, then staged
-// takes its name. Between the two a dying process leaves no package folder but the whole old
-// package at aside, which DeleteStagingFolders moves back. False, with folder holding the old
-// package again, when either rename fails (should moving it back fail too, aside keeps it for
-// the next start).
-bool SwapByRenames(const std::string& staged, const std::string& folder, const std::string& aside) {
-  std::error_code ec;
-  std::filesystem::rename(folder, aside, ec);
-  if (ec) return false;
-  std::filesystem::rename(staged, folder, ec);
-  if (!ec) return true;
-  std::filesystem::rename(aside, folder, ec);
-  return false;
+// Clears the staging folders in parent, all of them when package is null, else those made for
+// *package, skipping the folders of running installs: set-aside copies as RecoverPackage says,
+// unless a swap of their package runs in this process, and every other one is deleted. The
+// caller holds RunningInstallsLock().
+void DeleteStagingFolders(const std::string& parent, const std::string* package) {
+  std::map<std::string, std::vector<SetAsideCopy>> copies;  // by package, in listing order
+  std::set<std::string> swapping;                           // packages with a running swap
+  for (const FolderEntry& entry : ListFolder(parent)) {
+    StagingName name;
+    if (!entry.isFolder || !ReadStagingName(entry.name, &name)) continue;
+    if (package != nullptr && name.package != *package) continue;
+    const std::string path = parent + "/" + entry.name;
+    const bool running = RunningInstalls().count(path) != 0;
+    if (IsSetAsideCopy(name)) {
+      if (running) {
+        swapping.insert(name.package);
+      } else {
+        copies[name.package].push_back({entry.name, IsPackageReady(path), name.order});
+      }
+    } else if (!running) {
+      DeleteTree(path);
+    }
+  }
+  for (const auto& [name, group] : copies) {
+    // A running swap's own copy is the one set aside last; the package is that swap's to
+    // finish or move back.
+    if (swapping.count(name) == 0) RecoverPackage(parent, name, group);
+  }
 }
 
 }  // namespace
@@ -120,17 +264,13 @@ std::atomic<void (*)(SwapPoint)>& swapHook() {
 }  // namespace detail
 
 PackageStaging::PackageStaging(std::string parent, std::string name, const std::string& uuid)
-    : parent_(std::move(parent)), name_(std::move(name)) {
-  path_ = parent_ + "/" + kStagingPrefix + uuid + "-" + name_;
-  aside_ = parent_ + "/" + kReplacedPrefix + uuid + "-" + name_;
+    : parent_(std::move(parent)), name_(std::move(name)), uuid_(uuid) {
+  path_ = StagingPath(parent_, uuid_, name_);
   std::lock_guard<std::mutex> lock(RunningInstallsLock());
   DeleteStagingFolders(parent_, &name_);
   std::error_code ec;
-  created_ = std::filesystem::create_directory(path_, ec);
-  if (created_) {
-    RunningInstalls().insert(path_);
-    RunningInstalls().insert(aside_);
-  }
+  created_ = fs::create_directory(path_, ec);
+  if (created_) RunningInstalls().insert(path_);
 }
 
 PackageStaging::~PackageStaging() {
@@ -140,35 +280,68 @@ PackageStaging::~PackageStaging() {
   // package, which the next start moves back.
   std::lock_guard<std::mutex> lock(RunningInstallsLock());
   RunningInstalls().erase(path_);
-  RunningInstalls().erase(aside_);
+  if (!aside_.empty()) RunningInstalls().erase(aside_);
+}
+
+// Swaps by two renames where the file system cannot exchange: folder goes aside, then staged
+// takes its name. Between the two a dying process leaves no package folder but the whole old
+// package aside, which DeleteStagingFolders moves back. False, with folder holding the old
+// package again, when either rename fails (should moving it back fail too, the aside copy
+// keeps it for the next start).
+bool PackageStaging::swapByRenames(const std::string& staged, const std::string& folder) {
+  std::error_code ec;
+  {
+    // Named, registered and moved under the lock: two swaps of one package in this process
+    // never share an n, and recovery never meets the copy unregistered.
+    std::lock_guard<std::mutex> lock(RunningInstallsLock());
+    if (!aside_.empty()) RunningInstalls().erase(aside_);
+    aside_ = parent_ + "/" + kReplacedPrefix + uuid_ + "." +
+             std::to_string(NextAsideOrder(parent_, name_)) + "-" + name_;
+    RunningInstalls().insert(aside_);
+    fs::rename(folder, aside_, ec);
+  }
+  if (ec) return false;
+  fs::rename(staged, folder, ec);
+  if (!ec) return true;
+  fs::rename(aside_, folder, ec);
+  return false;
 }
 
 bool PackageStaging::swapIn(const std::string& staged) {
   const std::string folder = parent_ + "/" + name_;
   const bool replacing = PathExists(folder);
   AtSwapPoint(SwapPoint::kBeforeSwap);
-  std::string replaced = staged;
+  bool setAside = false;
   if (replacing) {
     const int error = platform::ExchangePaths(staged, folder);
     if (error != 0) {
-      if (!platform::IsExchangeUnsupported(error) || !SwapByRenames(staged, folder, aside_)) {
+      if (!platform::IsExchangeUnsupported(error) || !swapByRenames(staged, folder)) {
         return false;
       }
-      replaced = aside_;
+      setAside = true;
     }
   } else {
     std::error_code ec;
-    std::filesystem::rename(staged, folder, ec);
+    fs::rename(staged, folder, ec);
     if (ec) return false;
   }
   AtSwapPoint(SwapPoint::kAfterSwap);
-  if (replacing) DeleteTree(replaced);
+  if (!replacing) return true;
+  if (setAside) {
+    // The replaced package leaves the set-aside shape before its deletion starts, for the
+    // place the exchange would have left it. Where it cannot move, it stays whole for a later
+    // start to delete.
+    std::error_code ec;
+    fs::rename(aside_, staged, ec);
+    if (ec) return true;
+  }
+  DeleteTree(staged);
   return true;
 }
 
 bool IsStagingFolderName(const std::string& name) {
-  std::string unused;
-  return IsStagingName(name, &unused);
+  StagingName unused;
+  return ReadStagingName(name, &unused);
 }
 
 void RemoveStagingLeftovers(const std::string& unitRoot) {
@@ -181,6 +354,35 @@ void RemoveStagingLeftovers(const std::string& unitRoot) {
     for (const FolderEntry& book : ListFolder(parent)) {
       if (book.isFolder) DeleteStagingFolders(parent + "/" + book.name, nullptr);
     }
+  }
+}
+
+std::set<std::string> PackagesSetAside(const std::string& parent) {
+  std::set<std::string> packages;
+  for (const FolderEntry& entry : ListFolder(parent)) {
+    StagingName name;
+    if (entry.isFolder && ReadStagingName(entry.name, &name) && IsSetAsideCopy(name)) {
+      packages.insert(name.package);
+    }
+  }
+  return packages;
+}
+
+void DeleteSetAsideCopies(const std::string& parent, const std::string& name) {
+  std::lock_guard<std::mutex> lock(RunningInstallsLock());
+  for (const FolderEntry& entry : ListFolder(parent)) {
+    StagingName staging;
+    if (!entry.isFolder || !ReadStagingName(entry.name, &staging) || !IsSetAsideCopy(staging) ||
+        staging.package != name) {
+      continue;
+    }
+    const std::string copy = parent + "/" + entry.name;
+    if (RunningInstalls().count(copy) != 0 || RetireCopy(parent, entry.name, name)) continue;
+    // Where renames fail (a share that fails them for a while) it goes in place, its marker
+    // first: a process that dies meanwhile leaves a part that never counts as ready.
+    const std::string marker = copy + "/" + sql::kUnitReadyMarker;
+    DeleteTree(marker);
+    if (!PathExists(marker)) DeleteTree(copy);
   }
 }
 

@@ -1,7 +1,9 @@
 #include "core/package_staging.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,19 +11,34 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "core/engine_services.h"
 #include "core/files.h"
+#include "core/running_engine.h"
 #include "platform/path_exchange_test_controls.h"
+#include "tests/support/job_gate.h"
 #include "tests/support/temp_dir.h"
 
 // While set, a rename of a set-aside package (".old-" in its path) fails with this errno, as on a
 // share that fails or a full disk; every other rename goes through.
 std::atomic<int> gStagingAsideRenameError{0};
 
+// While set, a rename from a path that holds this text ends the process at once, as a kill.
+std::atomic<const char*> gStagingKillAtRenameFrom{nullptr};
+
+// While set, the next file deleted is deleted and its thread is then held at this gate for good,
+// as a deletion under way when the process dies; the control clears itself.
+std::atomic<testsupport::JobGate*> gStagingHoldAfterFileDeletion{nullptr};
+
 extern "C" int rename(const char* from, const char* to) noexcept {
+  const char* kill = gStagingKillAtRenameFrom;
+  if (kill != nullptr && std::strstr(from, kill) != nullptr) ::_exit(0);
   const int error = gStagingAsideRenameError;
   if (error != 0 && std::strstr(from, "/.old-") != nullptr) {
     errno = error;
@@ -30,6 +47,17 @@ extern "C" int rename(const char* from, const char* to) noexcept {
   using Rename = int (*)(const char*, const char*);
   static const auto real = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
   return real(from, to);
+}
+
+// Folder trees are deleted entry by entry through unlinkat.
+extern "C" int unlinkat(int folder, const char* name, int flags) noexcept {
+  using Unlinkat = int (*)(int, const char*, int);
+  static const auto real = reinterpret_cast<Unlinkat>(dlsym(RTLD_NEXT, "unlinkat"));
+  const int result = real(folder, name, flags);
+  if ((flags & AT_REMOVEDIR) == 0) {
+    if (testsupport::JobGate* gate = gStagingHoldAfterFileDeletion.exchange(nullptr)) gate->pass();
+  }
+  return result;
 }
 
 namespace core {
@@ -49,6 +77,72 @@ std::vector<std::string> StagingTestNames(const std::string& folder) {
 std::string StagingTestText(const std::string& path) {
   std::string text;
   return ReadFileText(path, &text) ? text : "(missing)";
+}
+
+// Every file and link below folder as "path:text" ("path@" for a link, which is not followed),
+// sorted.
+std::vector<std::string> StagingTestTree(const std::string& folder) {
+  std::vector<std::string> tree;
+  for (const FolderEntry& entry : ListFolder(folder)) {
+    const std::string path = folder + "/" + entry.name;
+    if (entry.isFolder) {
+      for (const std::string& below : StagingTestTree(path)) {
+        tree.push_back(entry.name + "/" + below);
+      }
+    } else if (std::filesystem::is_symlink(path)) {
+      tree.push_back(entry.name + "@");
+    } else {
+      tree.push_back(entry.name + ":" + StagingTestText(path));
+    }
+  }
+  std::sort(tree.begin(), tree.end());
+  return tree;
+}
+
+// A complete package at the absolute path folder below root: its list, a sound in a subfolder
+// and the ready marker, list and sound holding text.
+void StagingTestPackage(const testsupport::TempDir& root, const std::string& folder,
+                        const std::string& text) {
+  const std::string relative = folder.substr(root.path().size() + 1);
+  root.write(relative + "/list.xml", text);
+  root.write(relative + "/a/s1.wav", text);
+  root.write(relative + "/__ovt__", "");
+}
+
+// StagingTestTree of a complete package whose list and sound hold text, below prefix.
+std::vector<std::string> StagingTestPackageTree(const std::string& text,
+                                                const std::string& prefix = "") {
+  return {prefix + "__ovt__:", prefix + "a/s1.wav:" + text, prefix + "list.xml:" + text};
+}
+
+// One run of a test where it matters which of two copies of a package a folder lists first: the
+// UUIDs of the installs that made the earlier and the later copy, and whether the earlier one
+// is made the newest entry before start-up. File systems list a folder in creation order,
+// newest first or in an order of the names; the two runs turn both round, so that on each file
+// system one of them lists the copy that must not come back first.
+struct StagingTestOrder {
+  const char* name;
+  std::string earlier;
+  std::string later;
+  bool recreateEarlier;
+};
+
+std::vector<StagingTestOrder> StagingTestOrders() {
+  return {{"as made", kUuidA, kUuidB, false},
+          {"names and creation order turned round", kUuidB, kUuidA, true}};
+}
+
+// Renames the entries of folder that the earlier install made away and back when order asks for
+// it, which makes them the newest.
+void StagingTestTurnRound(const std::string& folder, const StagingTestOrder& order) {
+  if (!order.recreateEarlier) return;
+  for (const FolderEntry& entry : ListFolder(folder)) {
+    if (entry.name.find(order.earlier) == std::string::npos) continue;
+    const std::string path = folder + "/" + entry.name;
+    const std::string away = folder + "/away";
+    ASSERT_EQ(std::rename(path.c_str(), away.c_str()), 0);
+    ASSERT_EQ(std::rename(away.c_str(), path.c_str()), 0);
+  }
 }
 
 // Puts a stand-in exchange in place for one scope.
@@ -248,6 +342,219 @@ TEST(PackageStagingTest, OnlyTheStagingShapeCountsAsAStagingFolderName) {
       {".old-not-a-uuid-intro", false},
       {"intro", false},
       {"old-" + uuid + "-intro", false},
+  };
+  for (const auto& [name, staging] : cases) EXPECT_EQ(IsStagingFolderName(name), staging) << name;
+}
+
+// A set-aside copy goes only once a complete package stands at its name. An incomplete folder
+// there (an item downloaded into a library whose package is aside, the sibling folder of a
+// unit-folder archive) joins the copy, which goes back; a file or a link there is not
+// recovery's to delete, so the copy waits.
+TEST(PackageStagingTest, ASetAsideCopyGoesOnlyWhenACompletePackageStandsAtItsName) {
+  struct StandCase {
+    const char* name;
+    std::function<void(const testsupport::TempDir&)> stand;  // puts something at 3/12
+    std::vector<std::string> tree;                           // of 3 after start-up
+  };
+  const std::string aside = std::string(".old-") + kUuidA + "-12/";
+  std::vector<std::string> asideTree = StagingTestPackageTree("old", aside);
+  const std::vector<StandCase> cases = {
+      {"an empty folder",
+       [](const testsupport::TempDir& root) {
+         ASSERT_TRUE(std::filesystem::create_directory(root.file("3/12")));
+       },
+       StagingTestPackageTree("old", "12/")},
+      {"a folder of other files and one the copy has",
+       [](const testsupport::TempDir& root) {
+         root.write("3/12/9/c.xml", "item");
+         root.write("3/12/a/s2.wav", "s2");
+         root.write("3/12/list.xml", "part");
+       },
+       {"12/9/c.xml:item", "12/__ovt__:", "12/a/s1.wav:old", "12/a/s2.wav:s2", "12/list.xml:old"}},
+      {"a file", [](const testsupport::TempDir& root) { root.write("3/12", "file"); },
+       [&] {
+         std::vector<std::string> tree = asideTree;
+         tree.push_back("12:file");
+         return tree;
+       }()},
+      {"a link to a complete package",
+       [](const testsupport::TempDir& root) {
+         StagingTestPackage(root, root.file("elsewhere"), "linked");
+         ASSERT_EQ(::symlink(root.file("elsewhere").c_str(), root.file("3/12").c_str()), 0);
+       },
+       [&] {
+         std::vector<std::string> tree = asideTree;
+         tree.push_back("12@");
+         return tree;
+       }()},
+      {"a complete package",
+       [](const testsupport::TempDir& root) { StagingTestPackage(root, root.file("3/12"), "new"); },
+       StagingTestPackageTree("new", "12/")},
+  };
+  for (const StandCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir root;
+    StagingTestPackage(root, root.file("3/" + aside.substr(0, aside.size() - 1)), "old");
+    c.stand(root);
+    RemoveStagingLeftovers(root.path());
+    EXPECT_EQ(StagingTestTree(root.file("3")), c.tree);
+  }
+}
+
+// A share that fails renames for a while: a swap that can neither go on nor move back, then a
+// plain install and a second such swap, both begun while the package folder was missing, leave
+// two whole copies. The one set aside last comes back; until it can, both stay.
+TEST(PackageStagingTest, OfTwoWholeSetAsideCopiesTheOneSetAsideLastComesBack) {
+  // The earlier install's swap sets aside first, the later one's last.
+  for (const StagingTestOrder& c : StagingTestOrders()) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir root;
+    StagingTestPackage(root, root.file("3/12"), "1");
+    {
+      // The staged package vanishes before the second rename, which therefore fails.
+      StagingTestExchange exchange([](const std::string& staged, const std::string&) {
+        DeleteTree(staged);
+        return EINVAL;
+      });
+      gStagingAsideRenameError = EIO;
+      {
+        PackageStaging first(root.file("3"), "12", c.earlier);
+        ASSERT_TRUE(first.created());
+        StagingTestPackage(root, first.path(), "2");
+        EXPECT_FALSE(first.swapIn(first.path()));
+      }
+      PackageStaging plain(root.file("3"), "12", kUuidC);
+      PackageStaging second(root.file("3"), "12", c.later);
+      ASSERT_TRUE(plain.created());
+      ASSERT_TRUE(second.created());
+      StagingTestPackage(root, plain.path(), "3");
+      StagingTestPackage(root, second.path(), "4");
+      EXPECT_TRUE(plain.swapIn(plain.path()));
+      EXPECT_FALSE(second.swapIn(second.path()));
+    }
+    RemoveStagingLeftovers(root.path());
+    gStagingAsideRenameError = 0;
+    std::vector<std::string> names = StagingTestNames(root.file("3"));
+    ASSERT_EQ(names.size(), 2u);
+    for (const std::string& name : names) EXPECT_EQ(name.compare(0, 5, ".old-"), 0) << name;
+
+    StagingTestTurnRound(root.file("3"), c);
+    RemoveStagingLeftovers(root.path());
+    EXPECT_EQ(StagingTestNames(root.file("3")), std::vector<std::string>{"12"});
+    EXPECT_EQ(StagingTestTree(root.file("3/12")), StagingTestPackageTree("3"));
+  }
+}
+
+// A copy set aside later that lacks the ready marker (what stood at the package name was
+// incomplete) never displaces a complete one.
+TEST(PackageStagingTest, ACompleteSetAsideCopyComesBackBeforeALaterIncompleteOne) {
+  testsupport::TempDir root;
+  StagingTestPackage(root, root.file(std::string("3/.old-") + kUuidA + ".1-12"), "1");
+  root.write(std::string("3/.old-") + kUuidB + ".2-12/9/c.xml", "item");
+  RemoveStagingLeftovers(root.path());
+  EXPECT_EQ(StagingTestNames(root.file("3")), std::vector<std::string>{"12"});
+  EXPECT_EQ(StagingTestTree(root.file("3/12")), StagingTestPackageTree("1"));
+}
+
+// In a child process: installs "a" and "b" of 3/12 at once where the file system cannot
+// exchange; while the first deletes the package it replaced, the process dies between the
+// second one's renames. Ends with 0 at that kill.
+[[noreturn]] void StagingTestDieDuringTwoSwaps(const testsupport::TempDir& root,
+                                               const std::string& deleting,
+                                               const std::string& dying) {
+  StagingTestExchange exchange([](const std::string&, const std::string&) { return EINVAL; });
+  PackageStaging first(root.file("3"), "12", deleting);
+  PackageStaging second(root.file("3"), "12", dying);
+  if (!first.created() || !second.created()) ::_exit(2);
+  StagingTestPackage(root, first.path(), "a");
+  StagingTestPackage(root, second.path(), "b");
+  testsupport::JobGate deleted;
+  gStagingHoldAfterFileDeletion = &deleted;
+  std::thread([&first] { first.swapIn(first.path()); }).detach();
+  deleted.waitEntered(1);
+  const std::string killAt = "/.new-" + dying;
+  gStagingKillAtRenameFrom = killAt.c_str();
+  second.swapIn(second.path());
+  ::_exit(3);
+}
+
+// A replaced package whose deletion has begun is never taken for a whole one: the whole copy
+// that the dying swap set aside comes back, and nothing else stays.
+TEST(PackageStagingTest, AReplacedPackageWhoseDeletionBeganNeverComesBack) {
+  // The earlier install deletes what it replaced, the later one is killed between its renames.
+  for (const StagingTestOrder& c : StagingTestOrders()) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir root;
+    StagingTestPackage(root, root.file("3/12"), "0");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) StagingTestDieDuringTwoSwaps(root, c.earlier, c.later);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(PathExists(root.file("3/12")));
+
+    StagingTestTurnRound(root.file("3"), c);
+    RemoveStagingLeftovers(root.path());
+    EXPECT_EQ(StagingTestNames(root.file("3")), std::vector<std::string>{"12"});
+    EXPECT_EQ(StagingTestTree(root.file("3/12")), StagingTestPackageTree("a"));
+  }
+}
+
+// Start-up services that reach no server and answer the changed-units request with units.
+class StagingTestServices : public EngineServices {
+ public:
+  explicit StagingTestServices(std::vector<int> units) : units_(std::move(units)) {}
+  bool pingServer() override { return false; }
+  bool fetchModifiedUnits(const std::string&, std::vector<int>& unitIds,
+                          std::string& replyTimestamp) override {
+    unitIds = units_;
+    replyTimestamp = "20270101000000";
+    return true;
+  }
+  void releaseEvalEngine() override {}
+
+ private:
+  std::vector<int> units_;
+};
+
+// A start whose move back fails keeps unit 12 set aside, and the server names it as changed in
+// the same start: it does not come back at a later one. The set-aside copy is unit 12 of type 3,
+// the first type that holds it, so type 5 keeps its own.
+TEST(PackageStagingTest, AChangedUnitTakesItsSetAsideCopiesWithIt) {
+  testsupport::TempDir program;
+  StagingTestPackage(program, program.file(std::string("unit_zip_dl/3/.old-") + kUuidA + "-12"),
+                     "old");
+  StagingTestPackage(program, program.file("unit_zip_dl/5/12"), "five");
+  const std::vector<std::vector<int>> starts = {{12}, {}};
+  for (size_t i = 0; i < starts.size(); ++i) {
+    gStagingAsideRenameError = i == 0 ? EIO : 0;
+    RunningEngine engine;
+    engine.configure(program.path(), "http://127.0.0.1:9/", "http://127.0.0.1:9/", "1.0.0");
+    StagingTestServices services(starts[i]);
+    engine.startUp("", services);
+    gStagingAsideRenameError = 0;
+    EXPECT_FALSE(engine.isUnitZipFileReady(3, 12)) << "start " << i;
+    EXPECT_TRUE(engine.isUnitZipFileReady(5, 12)) << "start " << i;
+    engine.shutDown();
+  }
+  EXPECT_EQ(StagingTestNames(program.file("unit_zip_dl/3")), std::vector<std::string>{});
+}
+
+// The copies that swaps set aside carry their order in their names, which downloads refuse as
+// package names like every staging folder's name.
+TEST(PackageStagingTest, NumberedSetAsideNamesAreStagingFolderNames) {
+  const std::string uuid = kUuidA;
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {".old-" + uuid + ".1-intro", true},
+      {".old-" + uuid + ".9999999999999999999-12", true},
+      {".old-" + uuid + ".10000000000000000000-12", false},
+      {".old-" + uuid + ".-intro", false},
+      {".old-" + uuid + ".1", false},
+      {".old-" + uuid + ".1intro", false},
+      {".old-" + uuid + ".x-intro", false},
+      {".new-" + uuid + ".1-intro", false},
   };
   for (const auto& [name, staging] : cases) EXPECT_EQ(IsStagingFolderName(name), staging) << name;
 }

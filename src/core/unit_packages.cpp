@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <set>
 #include <utility>
 
 #include "core/files.h"
+#include "core/package_staging.h"
 #include "core/text.h"
 #include "db/text_constants.h"
 
@@ -191,14 +194,26 @@ UnitPackageMap ScanUnitPackages(const std::string& unitRoot) {
 }
 
 void DeleteModifiedUnitFolders(const std::string& unitRoot, const std::vector<int>& unitIds) {
+  // The units set aside in each type folder, listed when first needed.
+  std::map<int, std::set<std::string>> setAside;
   for (const int id : unitIds) {
     if (id <= 0) continue;
+    const std::string name = std::to_string(id);
     for (int type = kFirstChangedType; type <= kLastChangedType; ++type) {
-      const std::string folder = unitRoot + "/" + std::to_string(type) + "/" + std::to_string(id);
-      if (IsDirectory(folder)) {
-        DeleteTree(folder);
-        break;
+      const std::string typeFolder = unitRoot + "/" + std::to_string(type);
+      auto listed = setAside.find(type);
+      if (listed == setAside.end()) {
+        listed = setAside.emplace(type, PackagesSetAside(typeFolder)).first;
       }
+      const bool aside = listed->second.erase(name) != 0;
+      const std::string folder = typeFolder + "/" + name;
+      const bool installed = IsDirectory(folder);
+      if (!aside && !installed) continue;
+      // The copies first: a start that dies between leaves the unit as it stood, never only a
+      // copy that the next start would move back.
+      if (aside) DeleteSetAsideCopies(typeFolder, name);
+      if (installed) DeleteTree(folder);
+      break;
     }
   }
 }

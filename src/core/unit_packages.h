@@ -105,8 +105,10 @@ bool IsPackageReady(const std::string& packageFolder);
 // unitRoot cannot be read.
 UnitPackageMap ScanUnitPackages(const std::string& unitRoot);
 
-// For each id above 0, in order: deletes unitRoot/<t>/<id> for the first unit type t from 0 to
-// 17 where that is a folder; further types, and types 91 to 93, keep theirs.
+// For each id above 0, in order: deletes unitRoot/<t>/<id> and the copies of it that swaps set
+// aside in unitRoot/<t> (core/package_staging.h), which a later start would move back, for the
+// first unit type t from 0 to 17 where either is there; further types, and types 91 to 93, keep
+// theirs.
 void DeleteModifiedUnitFolders(const std::string& unitRoot, const std::vector<int>& unitIds);
 
 }  // namespace core

@@ -19,6 +19,7 @@
 #include "core/engine_services.h"
 #include "core/file_transfer.h"
 #include "core/files.h"
+#include "core/package_staging.h"
 #include "core/package_staging_test_controls.h"
 #include "core/text.h"
 #include "db/record_set.h"
@@ -615,6 +616,25 @@ TEST_F(UzfDownloadJobTest, LibraryItemFilesLandBelowTheirKindFolder) {
       "from ovt_listenLibItem order by _ID)");
   ASSERT_NE(marks.firstValue(), nullptr);
   EXPECT_EQ(marks.firstValue()->asString(), "|m41;c42|");
+}
+
+// Library 5 kept aside by a swap that died and could not move back: an item downloaded then
+// makes an incomplete "ListenLib/5", and the next start puts the package back with the item.
+TEST_F(UzfDownloadJobTest, AnItemDownloadedBesideASetAsideLibraryJoinsItAtTheNextStart) {
+  const std::string aside = "unit_zip_dl/ListenLib/.old-0a1b2c3d-4e5f-6a7b-8c9d-0e1f2a3b4c5d-5/";
+  programFolder_.write(aside + "lib.xml", "<lib/>");
+  programFolder_.write(aside + "9/mp3/q.wav", "wav");
+  programFolder_.write(aside + "__ovt__", "");
+  server_.route("GET", "/i/c.xml", Reply::text("<item/>"));
+  EXPECT_EQ(downloadOutcome(21, -42, server_.baseUrl() + "i/c.xml", "ListenLib,5,9"),
+            (std::vector<std::string>{"100", "OVT_OK"}));
+
+  // What start-up does first.
+  core::RemoveStagingLeftovers(programFile("unit_zip_dl"));
+  EXPECT_EQ(UzfTree(programFile("unit_zip_dl/ListenLib")),
+            (std::vector<std::string>{"5/9/c.xml", "5/9/mp3/q.wav", "5/__ovt__", "5/lib.xml"}));
+  EXPECT_EQ(UzfFileBytes(programFile("unit_zip_dl/ListenLib/5/9/c.xml")), "<item/>");
+  EXPECT_EQ(UzfFileBytes(programFile("unit_zip_dl/ListenLib/5/lib.xml")), "<lib/>");
 }
 
 TEST_F(UzfDownloadJobTest, AnEntryClimbingOutFailsEveryLayoutAndKeepsThePackage) {
