@@ -31,6 +31,9 @@ constexpr uint32_t kHeapLimitKiB = 64 * 1024;
 // of a deeply nested match.
 constexpr uint64_t kCapturesPerStepWork = 16;
 constexpr uint64_t kHeapBytesPerWork = 32;
+// Walking over a few alternatives or ends of groups costs the matcher about what one item does:
+// an item's step covers up to this many, and only a longer walk is charged, all of it.
+constexpr uint64_t kWalkWithinAStep = 8;
 
 // "$" only at the end of the text, as in ECMAScript; a callout before every item, which counts
 // the work.
@@ -550,28 +553,26 @@ uint64_t NestedCopies(const std::string& pattern, size_t at) {
 }
 
 // What the matcher may do after the callout of an item and before the next one, beyond one step,
-// because of the groups around the item: work the position does not show, by the item's
-// position in the compiled pattern.
+// because of the group it belongs to: work the position does not show, by the item's position in
+// the compiled pattern.
 // - It walks over a group's alternatives one by one: past a "|" (an alternative that matched)
 //   over the alternatives after it; at a "(" over all of them, to skip the group (repeated from
 //   0 times, when it fails or is put off); at the ")" of a group with nested optional copies the
 //   same for the next copy; at the ")" of a look-ahead that matched over all of them twice, to
 //   drop its other branches and to go on after it.
 // - Leaving the innermost of a group's nested optional copies (NestedCopies) passes the end of
-//   every copy around it: each item inside such a group is charged their number.
+//   every copy around it: on the way out after its ")", and after its alternatives have all
+//   failed, once for each time the copy was entered, which its first item's callout marks.
 // Every "(", "|" and ")" of the translation is syntax: literal bytes are written as \xhh, in
 // classes too.
 std::vector<uint32_t> GroupWork(const std::string& pattern) {
   struct Open {
-    size_t at;  // the "(", or pattern.size() for the pattern as a whole
+    size_t at;     // the "(", or pattern.size() for the pattern as a whole
+    size_t first;  // where its first item is
     bool lookahead;
     std::vector<size_t> bars;
   };
   std::vector<uint64_t> work(pattern.size(), 0);
-  // The charges for nested copies, as differences: added at a group's "(", taken back after its
-  // ")".
-  std::vector<uint64_t> nestingFrom(pattern.size() + 1, 0);
-  std::vector<uint64_t> nestingTo(pattern.size() + 1, 0);
   const auto close = [&work](const Open& group) {
     const uint64_t alternatives = group.bars.size();
     if (group.at < work.size()) work[group.at] += alternatives;
@@ -579,7 +580,7 @@ std::vector<uint32_t> GroupWork(const std::string& pattern) {
     return alternatives;
   };
   std::vector<Open> open;
-  open.push_back({pattern.size(), false, {}});
+  open.push_back({pattern.size(), 0, false, {}});
   for (size_t i = 0; i < pattern.size(); ++i) {
     const char c = pattern[i];
     if (c == '\\') {
@@ -594,9 +595,11 @@ std::vector<uint32_t> GroupWork(const std::string& pattern) {
         }
       }
     } else if (c == '(') {
-      const bool lookahead = i + 2 < pattern.size() && pattern[i + 1] == '?' &&
-                             (pattern[i + 2] == '=' || pattern[i + 2] == '!');
-      open.push_back({i, lookahead, {}});
+      // "(?:", "(?=" and "(?!" open with three bytes, a capture group with one.
+      const bool marked = i + 1 < pattern.size() && pattern[i + 1] == '?';
+      const bool lookahead =
+          marked && i + 2 < pattern.size() && (pattern[i + 2] == '=' || pattern[i + 2] == '!');
+      open.push_back({i, i + (marked ? 3 : 1), lookahead, {}});
     } else if (c == '|') {
       open.back().bars.push_back(i);
     } else if (c == ')' && open.size() > 1) {
@@ -605,19 +608,18 @@ std::vector<uint32_t> GroupWork(const std::string& pattern) {
       const uint64_t copies = NestedCopies(pattern, i + 1);
       if (group.lookahead) work[i] += 2 * alternatives;
       if (copies > 0) {
-        work[i] += alternatives;
-        nestingFrom[group.at] += copies;
-        nestingTo[i + 1] += copies;
+        work[i] += alternatives + copies;
+        if (group.first < work.size()) work[group.first] += copies;
       }
       open.pop_back();
     }
   }
   close(open.front());
   std::vector<uint32_t> charges(pattern.size());
-  uint64_t nesting = 0;
   for (size_t i = 0; i < pattern.size(); ++i) {
-    nesting = nesting + nestingFrom[i] - nestingTo[i];
-    charges[i] = static_cast<uint32_t>(std::min<uint64_t>(work[i] + nesting, UINT32_MAX));
+    if (work[i] > kWalkWithinAStep) {
+      charges[i] = static_cast<uint32_t>(std::min<uint64_t>(work[i], UINT32_MAX));
+    }
   }
   return charges;
 }
