@@ -476,6 +476,16 @@ struct SearchWork {
   }
 };
 
+// The decimal number whose digits begin at pattern[*at], before end; *at moves past them. 0 when
+// there are none.
+uint64_t ReadNumber(const std::string& pattern, size_t* at, size_t end) {
+  uint64_t number = 0;
+  for (; *at < end && IsDigit(pattern[*at]); ++*at) {
+    number = number * 10 + static_cast<uint64_t>(pattern[*at] - '0');
+  }
+  return number;
+}
+
 // The least number of times the quantifier pattern[from, end) of an item repeats it: 1 for none
 // and "+", 0 for "*" and "?", m for "{m}", "{m,}" and "{m,n}"; a lazy "?" after it changes
 // nothing.
@@ -483,11 +493,8 @@ uint64_t RepeatMinimum(const std::string& pattern, size_t from, size_t end) {
   if (from >= end) return 1;
   if (pattern[from] == '*' || pattern[from] == '?') return 0;
   if (pattern[from] != '{') return 1;
-  uint64_t minimum = 0;
-  for (size_t i = from + 1; i < end && IsDigit(pattern[i]); ++i) {
-    minimum = minimum * 10 + static_cast<uint64_t>(pattern[i] - '0');
-  }
-  return minimum;
+  ++from;
+  return ReadNumber(pattern, &from, end);
 }
 
 // What the next item may compare before a later callout sees the position move, never more than
@@ -508,10 +515,7 @@ uint64_t ItemScanWork(const std::string& pattern, const pcre2_callout_block& blo
   const uint64_t left = block.current_position < textSize ? textSize - block.current_position : 0;
   if (pattern[at] == '\\' && pattern[at + 1] == 'g') {
     size_t i = at + 3;
-    size_t group = 0;
-    for (; i < end && IsDigit(pattern[i]); ++i) {
-      group = group * 10 + static_cast<size_t>(pattern[i] - '0');
-    }
+    const uint64_t group = ReadNumber(pattern, &i, end);
     if (group >= block.capture_top) return 0;
     const PCRE2_SIZE groupStart = block.offset_vector[2 * group];
     const PCRE2_SIZE groupEnd = block.offset_vector[2 * group + 1];
@@ -545,10 +549,8 @@ uint64_t NestedCopies(const std::string& pattern, size_t at) {
     return 0;
   }
   const uint64_t low = RepeatMinimum(pattern, at, comma);
-  uint64_t high = 0;
-  for (size_t i = comma + 1; i < pattern.size() && IsDigit(pattern[i]); ++i) {
-    high = high * 10 + static_cast<uint64_t>(pattern[i] - '0');
-  }
+  size_t from = comma + 1;
+  const uint64_t high = ReadNumber(pattern, &from, pattern.size());
   return high > low ? high - low : 0;
 }
 
