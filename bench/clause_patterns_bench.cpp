@@ -7,7 +7,13 @@
 //   - ordinary units without patterns of 2,000 and 20,000 clauses (goal: the larger within 12
 //     times the time of the smaller: a render loads its exercise once);
 //   - the ordinary unit's patterns searched with core::BoundedRegex beside std::regex on the
-//     same patterns and texts, with the time ratio printed (goal <= 1.5).
+//     same patterns and texts, with the time ratio printed (goal <= 1.5);
+//   - units whose patterns are slow to build, each beside the same clauses without patterns
+//     (goal: within 0.5 s, and within 10 times the plain unit): 8,000 clauses of two valid 4 KB
+//     patterns of punctuation, each clause its own, and 10,000 clauses whose 4 KB data pattern
+//     holds more capture groups than a pattern may;
+//   - an ordinary unit of 1,000 clauses of 300 bytes with a pattern of 20 number words on both
+//     sides, all of which are formatted.
 // Every output is checked first: hostile clauses show their plain content, ordinary ones align.
 
 #include <benchmark/benchmark.h>
@@ -39,6 +45,10 @@ constexpr double kHostileUnitGoalMs = 2000;
 constexpr double kPerUnitGoal = 5;
 constexpr double kLargeUnitGoal = 12;
 constexpr double kOrdinaryGoal = 1.5;
+constexpr int kSlowBuildClauses = 8000;
+constexpr int kUnusableClauses = 10000;
+constexpr double kSlowBuildGoalMs = 500;
+constexpr double kSlowBuildGoal = 10;
 
 // count bytes of fill, then end, repeated up to the formatter's limit.
 std::string Runs(size_t count, char fill, const std::string& end) {
@@ -129,6 +139,49 @@ const std::vector<Clause>& PlainClauses() {
   return clauses;
 }
 
+// 4 KB of punctuation that a pattern reads as literals, after head.
+std::string Punctuation(const std::string& head) {
+  return testsupport::PunctuationPattern(head, pages::kMaxPatternBytes);
+}
+
+// The plain clauses in turn, each with two valid patterns of its own that take long to build and
+// match nothing: within the budget the clause aligns as a plain one.
+std::vector<Clause> SlowToBuildClauses() {
+  std::vector<Clause> clauses;
+  for (int i = 0; i < kSlowBuildClauses; ++i) {
+    Clause c = PlainClauses()[static_cast<size_t>(i) % PlainClauses().size()];
+    c.contentPattern = Punctuation(std::to_string(i) + "c");
+    c.dataPattern = Punctuation(std::to_string(i) + "d");
+    clauses.push_back(c);
+  }
+  return clauses;
+}
+
+// The plain clauses in turn, each with an ordinary content pattern and a 4 KB data pattern of
+// more capture groups than a pattern may hold: no clause is ever formatted.
+std::vector<Clause> UnusableClauses() {
+  const std::string groups = testsupport::CaptureGroups(core::BoundedRegex::kMaxCaptures + 1);
+  std::vector<Clause> clauses;
+  for (const Clause& plain : PlainClauses()) {
+    Clause c = plain;
+    c.contentPattern = "(Tom)";
+    c.dataPattern = Punctuation(groups);
+    clauses.push_back(c);
+  }
+  return clauses;
+}
+
+// An ordinary clause of about 300 bytes with a pattern of the 20 number words on both sides,
+// tried at every start before its number word.
+const std::vector<Clause>& NumberWordClauses() {
+  static const std::vector<Clause> clauses = {
+      {testsupport::NumberWordClauseContent(),
+       "(" + testsupport::NumberWordAlternatives(false) + ")",
+       testsupport::NumberWordClauseItemText(),
+       "(" + testsupport::NumberWordAlternatives(true) + ")"}};
+  return clauses;
+}
+
 std::string Xml(const std::string& text) {
   std::string xml;
   for (char c : text) {
@@ -146,10 +199,16 @@ std::string Xml(const std::string& text) {
 }
 
 // Reading units by id: 1 of the ordinary clauses, 2 and 3 of the plain ones (kSmallUnitClauses
-// and kLargeUnitClauses), 100 + i of hostile clause i.
+// and kLargeUnitClauses), 4 to 7 of the clauses slow to build and of the same clauses without
+// patterns, 8 of the number-word clauses, 100 + i of hostile clause i.
 constexpr int kOrdinaryUnit = 1;
 constexpr int kSmallUnit = 2;
 constexpr int kLargeUnit = 3;
+constexpr int kSlowBuildUnit = 4;
+constexpr int kSlowBuildPlainUnit = 5;
+constexpr int kUnusableUnit = 6;
+constexpr int kUnusablePlainUnit = 7;
+constexpr int kNumberWordUnit = 8;
 constexpr int kFirstHostileUnit = 100;
 
 struct Setup {
@@ -163,6 +222,11 @@ struct Setup {
     writeUnit(kOrdinaryUnit, OrdinaryClauses(), kClauses);
     writeUnit(kSmallUnit, PlainClauses(), kSmallUnitClauses);
     writeUnit(kLargeUnit, PlainClauses(), kLargeUnitClauses);
+    writeUnit(kSlowBuildUnit, SlowToBuildClauses(), kSlowBuildClauses);
+    writeUnit(kSlowBuildPlainUnit, PlainClauses(), kSlowBuildClauses);
+    writeUnit(kUnusableUnit, UnusableClauses(), kUnusableClauses);
+    writeUnit(kUnusablePlainUnit, PlainClauses(), kUnusableClauses);
+    writeUnit(kNumberWordUnit, NumberWordClauses(), kClauses);
     for (size_t i = 0; i < HostileClauses().size(); ++i) {
       writeUnit(kFirstHostileUnit + static_cast<int>(i), {HostileClauses()[i].clause}, kClauses);
     }
@@ -249,6 +313,31 @@ void BM_PlainUnitLarge(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainUnitLarge)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
+void BM_Unit(benchmark::State& state, int unitId) {
+  const Setup& setup = TheSetup();
+  for (auto _ : state) benchmark::DoNotOptimize(setup.render(unitId));
+}
+BENCHMARK_CAPTURE(BM_Unit, SlowToBuild, kSlowBuildUnit)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
+BENCHMARK_CAPTURE(BM_Unit, SlowToBuildPlain, kSlowBuildPlainUnit)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK_CAPTURE(BM_Unit, Unusable, kUnusableUnit)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
+BENCHMARK_CAPTURE(BM_Unit, UnusablePlain, kUnusablePlainUnit)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK_CAPTURE(BM_Unit, NumberWords, kNumberWordUnit)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
+
 // The ordinary unit's searches: both patterns of each of its clauses, compiled and searched.
 void BM_OrdinarySearchesOurs(benchmark::State& state) {
   for (auto _ : state) {
@@ -315,6 +404,28 @@ bool OutputsAreRight() {
     std::fprintf(stderr, "the ordinary unit shows a plain clause\n");
     return false;
   }
+  // The number-word unit formats every clause; no clause of the unusable unit is formatted, and
+  // neither is the last clause of the slow-to-build unit.
+  const std::string numberWords = setup.render(kNumberWordUnit);
+  const std::string& numberWordsContent = NumberWordClauses().front().content;
+  if (numberWords.find(numberWordsContent) != std::string::npos ||
+      numberWords.find("<span") == std::string::npos) {
+    std::fprintf(stderr, "the number-word unit shows a plain clause\n");
+    return false;
+  }
+  if (setup.render(kUnusableUnit).find("<span") != std::string::npos) {
+    std::fprintf(stderr, "the unit of unusable patterns shows a formatted clause\n");
+    return false;
+  }
+  // The template engine ends each pass of the loop with a line break.
+  const std::string slow = setup.render(kSlowBuildUnit);
+  const std::string lastClause =
+      PlainClauses()[(kSlowBuildClauses - 1) % PlainClauses().size()].content + "\n";
+  if (slow.size() < lastClause.size() ||
+      slow.compare(slow.size() - lastClause.size(), lastClause.size(), lastClause) != 0) {
+    std::fprintf(stderr, "the slow-to-build unit formats its last clause\n");
+    return false;
+  }
   for (int unitId : {kSmallUnit, kLargeUnit}) {
     if (setup.render(unitId).find("How are you") != std::string::npos) {
       std::fprintf(stderr, "the unit of plain clauses shows a clause unformatted\n");
@@ -358,6 +469,16 @@ int main(int argc, char** argv) {
     }
     std::printf("ordinary unit of 1,000 clauses with patterns: %.1f ms\n",
                 reporter.best("BM_OrdinaryUnit"));
+    std::printf("ordinary unit of 1,000 clauses with 20 number words on both sides: %.1f ms\n",
+                reporter.best("BM_Unit/NumberWords"));
+    for (const char* name : {"SlowToBuild", "Unusable"}) {
+      const double ms = reporter.best(std::string("BM_Unit/") + name);
+      std::printf("unit %s: %.1f ms (goal <= %g: %s)\n", name, ms, kSlowBuildGoalMs,
+                  ms > 0 && ms <= kSlowBuildGoalMs ? "met" : "missed");
+      reporter.printRatio("unit beside the same clauses without patterns", name,
+                          std::string("BM_Unit/") + name, std::string("BM_Unit/") + name + "Plain",
+                          kSlowBuildGoal);
+    }
     reporter.printRatio("units of plain clauses", "20,000 clauses/2,000", "BM_PlainUnitLarge",
                         "BM_PlainUnitSmall", kLargeUnitGoal);
     reporter.printRatio("ordinary clause searches", "ours/std::regex", "BM_OrdinarySearchesOurs",

@@ -558,10 +558,11 @@ uint64_t NestedCopies(const std::string& pattern, size_t at) {
 // because of the group it belongs to: work the position does not show, by the item's position in
 // the compiled pattern.
 // - It walks over a group's alternatives one by one: past a "|" (an alternative that matched)
-//   over the alternatives after it; at a "(" over all of them, to skip the group (repeated from
-//   0 times, when it fails or is put off); at the ")" of a group with nested optional copies the
-//   same for the next copy; at the ")" of a look-ahead that matched over all of them twice, to
-//   drop its other branches and to go on after it.
+//   over the alternatives after it; at the "(" of a group whose quantifier allows 0 repetitions
+//   ("?", "*", "{0,...}", lazy or not) over all of them, to skip the group when it fails or is
+//   put off; at the ")" of a group with nested optional copies the same for the next copy; at
+//   the ")" of a look-ahead that matched over all of them twice, to drop its other branches and
+//   to go on after it.
 // - Leaving the innermost of a group's nested optional copies (NestedCopies) passes the end of
 //   every copy around it: on the way out after its ")", and after its alternatives have all
 //   failed, once for each time the copy was entered, which its first item's callout marks.
@@ -575,9 +576,9 @@ std::vector<uint32_t> GroupWork(const std::string& pattern) {
     std::vector<size_t> bars;
   };
   std::vector<uint64_t> work(pattern.size(), 0);
-  const auto close = [&work](const Open& group) {
+  const auto close = [&work](const Open& group, bool skippable) {
     const uint64_t alternatives = group.bars.size();
-    if (group.at < work.size()) work[group.at] += alternatives;
+    if (skippable && group.at < work.size()) work[group.at] += alternatives;
     for (uint64_t k = 0; k < alternatives; ++k) work[group.bars[k]] += alternatives - 1 - k;
     return alternatives;
   };
@@ -606,7 +607,9 @@ std::vector<uint32_t> GroupWork(const std::string& pattern) {
       open.back().bars.push_back(i);
     } else if (c == ')' && open.size() > 1) {
       const Open& group = open.back();
-      const uint64_t alternatives = close(group);
+      // Only a group that may repeat 0 times is ever skipped.
+      const uint64_t alternatives =
+          close(group, RepeatMinimum(pattern, i + 1, pattern.size()) == 0);
       const uint64_t copies = NestedCopies(pattern, i + 1);
       if (group.lookahead) work[i] += 2 * alternatives;
       if (copies > 0) {
@@ -616,7 +619,7 @@ std::vector<uint32_t> GroupWork(const std::string& pattern) {
       open.pop_back();
     }
   }
-  close(open.front());
+  close(open.front(), false);
   std::vector<uint32_t> charges(pattern.size());
   for (size_t i = 0; i < pattern.size(); ++i) {
     if (work[i] > kWalkWithinAStep) {
@@ -703,7 +706,22 @@ void BoundedRegex::CodeFree::operator()(Code* code) const {
   delete code;
 }
 
-BoundedRegex::BoundedRegex(const std::string& pattern) {
+BoundedRegex::BoundedRegex(const std::string& pattern) { build(pattern); }
+
+BoundedRegex::BoundedRegex(const std::string& pattern, MatchBudget* budget) {
+  if (budget != nullptr) {
+    // Charged before the work, so that a pattern which fails to compile, or passes a cap only
+    // once compiled, costs what its build cost.
+    if (pattern.size() > budget->left_ / kBuildWorkPerByte) {
+      budget->left_ = 0;
+      return;
+    }
+    budget->left_ -= pattern.size() * kBuildWorkPerByte;
+  }
+  build(pattern);
+}
+
+void BoundedRegex::build(const std::string& pattern) {
   std::string translated;
   if (!Translator(pattern).run(&translated)) return;
   translated.insert(0, kTranslatedPrefix);

@@ -12,9 +12,9 @@
 namespace core {
 
 // Counted work that several searches share, such as all the clause searches of one page render:
-// each search draws what it spends from it, and once it is spent every further search fails at
-// once. Work is counted, never timed, so a busy machine does not change any outcome. One thread
-// at a time.
+// each search, and each pattern built with it, draws what it spends from it, and once it is spent
+// every further search fails at once. Work is counted, never timed, so a busy machine does not
+// change any outcome. One thread at a time.
 class MatchBudget {
  public:
   explicit MatchBudget(uint64_t work) : left_(work) {}
@@ -60,8 +60,15 @@ class BoundedRegex {
   static constexpr uint64_t kSearchWork = 1000000;
   static constexpr uint32_t kMaxCaptures = 256;
   static constexpr size_t kMaxCompiledBytes = 64 * 1024;
+  // What building a pattern costs for each of its bytes: translating, compiling and reading a
+  // byte takes at most about as long as this many units of a search.
+  static constexpr uint64_t kBuildWorkPerByte = 10;
 
   explicit BoundedRegex(const std::string& pattern);
+  // The same, with the build charged to budget: kBuildWorkPerByte units for each byte of pattern,
+  // whether or not it compiles. When less than that is left, the budget is spent and nothing is
+  // built (valid() is false). A null budget charges nothing.
+  BoundedRegex(const std::string& pattern, MatchBudget* budget);
   ~BoundedRegex();
   BoundedRegex(const BoundedRegex&) = delete;
   BoundedRegex& operator=(const BoundedRegex&) = delete;
@@ -89,6 +96,7 @@ class BoundedRegex {
     void operator()(Code* code) const;
   };
 
+  void build(const std::string& pattern);
   Outcome run(const std::string& text, bool whole, std::vector<Group>* groups,
               MatchBudget* budget) const;
 

@@ -183,6 +183,16 @@ TEST(BoundedRegexTest, AWholeSearchSpendsOneBudget) {
        manyAlternatives("(?=a", ")[bc]"), as},
       {"a group of many alternatives skipped by {0}", manyAlternatives("a*(?:x", "){0}[bc]"),
        std::string(300, 'a')},
+      {"a group of many alternatives skipped by ?", manyAlternatives("a*(?:x", ")?[bc]"),
+       std::string(300, 'a')},
+      {"a group of many alternatives skipped by *", manyAlternatives("a*(?:x", ")*[bc]"),
+       std::string(300, 'a')},
+      {"a group of many alternatives put off by *?", manyAlternatives("a*(?:x", ")*?[bc]"),
+       std::string(300, 'a')},
+      // Three copies of 2,000 alternatives would compile to more than a pattern may.
+      {"a group of many alternatives skipped by {0,3}",
+       "a*(?:" + testsupport::RepeatedAlternatives("x", 1000) + "){0,3}[bc]",
+       std::string(300, 'a')},
       {"a group compiled as 2,000 nested optional copies", "(?:a){0,2000}[bc]",
        std::string(300, 'a')},
 
@@ -212,6 +222,62 @@ TEST(BoundedRegexTest, AWholeSearchSpendsOneBudget) {
   EXPECT_FALSE(BoundedRegex(std::string(BoundedRegex::kMaxCaptures + 1, '(') + "a" +
                             std::string(BoundedRegex::kMaxCaptures + 1, ')'))
                    .valid());
+}
+
+// A group that must match at least once is never skipped, so nothing is charged for walking over
+// its alternatives to skip it: a search with a group of 20 number words, repeated or not, spends
+// exactly what its steps, moves and heap come to, as it did before any walk was charged.
+TEST(BoundedRegexTest, AGroupThatCannotBeSkippedIsNotChargedForSkipping) {
+  const std::string numbers = testsupport::NumberWordAlternatives(true);
+  const std::string text = testsupport::NumberWordClauseItemText();
+  const struct {
+    std::string pattern;
+    uint64_t work;
+  } cases[] = {
+      {"(" + numbers + ")", 3797},        // once
+      {"(?:" + numbers + ")+", 3816},     // at least once
+      {"(?:" + numbers + ")+?", 3796},    // at least once, lazily
+      {"(?:" + numbers + "){1,}", 3816},  // at least once, counted
+      {"(?:" + numbers + "){2}", 3838},   // twice: no match
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern.substr(c.pattern.size() - 12));
+    const BoundedRegex regex(c.pattern);
+    MatchBudget budget(BoundedRegex::kSearchWork);
+    std::vector<BoundedRegex::Group> groups;
+    EXPECT_NE(regex.search(text, &groups, &budget), BoundedRegex::Outcome::kFailed);
+    EXPECT_EQ(BoundedRegex::kSearchWork - budget.left(), c.work);
+  }
+}
+
+// Building a pattern with a budget costs kBuildWorkPerByte units a byte, whether or not it
+// compiles; with less left, nothing is built and the budget is spent.
+TEST(BoundedRegexTest, BuildingAPatternIsChargedByItsLength) {
+  const std::string captures = testsupport::CaptureGroups(BoundedRegex::kMaxCaptures + 1);
+  const struct {
+    const char* name;
+    std::string pattern;
+    bool valid;
+  } cases[] = {
+      {"a pattern that compiles", "(DO NOT) (\\S+)", true},
+      {"a pattern that does not compile", "(DO NOT", false},
+      {"a pattern of more capture groups than a pattern may hold", captures, false},
+      {"a pattern that compiles to more than a pattern may", "(?:a*){8000}[bc]", false},
+      {"the empty pattern", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint64_t cost = c.pattern.size() * BoundedRegex::kBuildWorkPerByte;
+    MatchBudget budget(cost + 1);
+    EXPECT_EQ(BoundedRegex(c.pattern, &budget).valid(), c.valid);
+    EXPECT_EQ(budget.left(), 1u);
+    if (cost == 0) continue;
+    MatchBudget tooLittle(cost - 1);
+    EXPECT_FALSE(BoundedRegex(c.pattern, &tooLittle).valid());
+    EXPECT_TRUE(tooLittle.spent());
+  }
+  // Without a budget nothing is charged, and the pattern is built as it is.
+  EXPECT_TRUE(BoundedRegex("(DO NOT)", nullptr).valid());
 }
 
 // Searches that share a budget spend it one after the other; once it is spent, every further

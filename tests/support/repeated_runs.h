@@ -1,6 +1,7 @@
 #pragma once
 // Texts of runs repeated up to a size: what patterns built to backtrack are searched in; and
-// patterns of one alternative repeated.
+// patterns of one alternative repeated. Beside them an ordinary clause whose patterns hold many
+// alternatives.
 
 #include <cstddef>
 #include <string>
@@ -28,6 +29,57 @@ inline std::string RepeatedAlternatives(const std::string& alternative, size_t c
 // "a", every one compares the rest of the text at every start.
 inline std::string BackReferenceAlternatives() {
   return "(a?)(?:" + RepeatedAlternatives("\\1{65535}", 330) + ")[cd]";
+}
+
+// size bytes of punctuation after head: a valid pattern of literals that matches no ordinary
+// clause and takes long to build.
+inline std::string PunctuationPattern(const std::string& head, size_t size) {
+  static const char kLiterals[] = ",;:!-#%=~@";
+  std::string pattern = head;
+  while (pattern.size() < size) pattern += kLiterals[pattern.size() % (sizeof kLiterals - 1)];
+  return pattern;
+}
+
+// count capture groups of one byte each: "(a)(a)...".
+inline std::string CaptureGroups(size_t count) {
+  std::string groups;
+  for (size_t i = 0; i < count; ++i) groups += "(a)";
+  return groups;
+}
+
+// The 20 number words "one" to "twenty" as alternatives, "one|two|...|twenty", in upper case when
+// upper.
+inline std::string NumberWordAlternatives(bool upper) {
+  static const char* const kNumbers[] = {"one",     "two",       "three",    "four",     "five",
+                                         "six",     "seven",     "eight",    "nine",     "ten",
+                                         "eleven",  "twelve",    "thirteen", "fourteen", "fifteen",
+                                         "sixteen", "seventeen", "eighteen", "nineteen", "twenty"};
+  std::string alternatives;
+  for (const char* number : kNumbers) {
+    if (!alternatives.empty()) alternatives += '|';
+    for (const char* c = number; *c != '\0'; ++c) {
+      alternatives += upper ? static_cast<char>(*c - 'a' + 'A') : *c;
+    }
+  }
+  return alternatives;
+}
+
+// An ordinary clause of about 300 bytes whose one number word comes last, so that a pattern of
+// the number words is tried at every start before it: the content, and the item text (its words
+// in upper case, without punctuation).
+inline std::string NumberWordClauseContent() {
+  return "We went to the park on Saturday and saw many of our friends there. We played ball with "
+         "them by the lake, had lunch under a big maple and walked back along the path by the "
+         "hill, past the old farm and the tall trees. When our mum asked how many kids had come "
+         "along with us, my brother said that we were twelve.";
+}
+inline std::string NumberWordClauseItemText() {
+  std::string text;
+  for (char c : NumberWordClauseContent()) {
+    if (c == ',' || c == '.') continue;
+    text += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return text;
 }
 
 }  // namespace testsupport

@@ -39,11 +39,12 @@ using Groups = std::vector<core::BoundedRegex::Group>;
 // The groups of the first match of pattern anywhere in text (the whole match first; none when
 // nothing matches). False when the search cannot run: a pattern or text over kMaxPatternBytes,
 // a pattern that does not compile, or a search that goes beyond the matcher's limits (a package
-// may carry a pattern built to backtrack without end), or beyond what is left of budget.
+// may carry a pattern built to backtrack without end), or beyond what is left of budget, which
+// pays for building the pattern too.
 bool SearchPattern(const std::string& pattern, const std::string& text, Groups* groups,
                    core::MatchBudget* budget) {
   if (pattern.size() > kMaxPatternBytes || text.size() > kMaxPatternBytes) return false;
-  const core::BoundedRegex expression(pattern);
+  const core::BoundedRegex expression(pattern, budget);
   return expression.search(text, groups, budget) != core::BoundedRegex::Outcome::kFailed;
 }
 

@@ -32,8 +32,8 @@ namespace pages {
 // none); a pattern that does not compile; a search that goes beyond the limits of
 // core::BoundedRegex, which matches the patterns; a pattern, or a text searched with one, over
 // kMaxPatternBytes; data groups that nest, overlap or do not take part in the match. With a
-// budget (the one of the render that shows the clause) the searches spend from it, and "" once
-// it is spent, whatever the clause. Throws nothing of its own.
+// budget (the one of the render that shows the clause) building the patterns and searching with
+// them spend from it, and "" once it is spent, whatever the clause. Throws nothing of its own.
 std::string FormatInnerTplHtml(const std::string& content, const std::string& contentPattern,
                                const std::string& itemText, const std::string& dataPattern,
                                core::MatchBudget* budget = nullptr);
@@ -42,9 +42,11 @@ std::string FormatInnerTplHtml(const std::string& content, const std::string& co
 inline constexpr size_t kMaxPatternBytes = 4096;
 
 // The counted work (core::MatchBudget) that one render, a page or an entry below, may spend on
-// the patterns of all its clauses; the clauses after it is spent show their plain content. An
-// ordinary clause spends a few thousand.
-inline constexpr uint64_t kRenderMatchWork = 10 * core::BoundedRegex::kSearchWork;
+// building and searching the patterns of all its clauses; the clauses after it is spent show
+// their plain content. An ordinary clause spends a few thousand, up to about 10,000 for a
+// clause of 300 bytes with patterns of 20 alternatives, so a unit of 1,000 such clauses is
+// formatted whole.
+inline constexpr uint64_t kRenderMatchWork = 12 * core::BoundedRegex::kSearchWork;
 
 // Each entry is one render with a budget of kRenderMatchWork, which loads the exercise of the
 // unit or resource at most once.

@@ -183,6 +183,31 @@ class InnerTemplateEntriesTest : public ::testing::Test {
                  {"I DO NOT KNOW", "HELLO TOM", "I DO NOT KNOW HELLO TOM"});
   }
 
+  // 1,000 clauses of content (XML text without references) with elements and itemText, then an
+  // ordinary clause with patterns and the whole passage, as a package in each of folders. Answers
+  // the rows of the clause list (writeTemplate) when every clause shows its plain content.
+  std::string writeClausesBeforeAnOrdinaryOne(const std::vector<std::string>& folders,
+                                              const std::string& content,
+                                              const std::string& elements,
+                                              const std::string& itemText) {
+    std::vector<testsupport::ReadingClause> clauses;
+    std::vector<std::string> itemTexts;
+    std::string rows;
+    for (int i = 0; i < 1000; ++i) {
+      clauses.push_back({i, content, "N", elements});
+      itemTexts.push_back(itemText);
+      rows += "[" + std::to_string(i) + "|" + content + "|]\n";
+    }
+    clauses.push_back({1000, "I don&apos;t know.", "N",
+                       "<tpl_cnt>(don&apos;t)</tpl_cnt><tpl_dat>(DO NOT)</tpl_dat>"});
+    itemTexts.push_back("I DO NOT KNOW");
+    rows += "[1000|I don't know.|]\n";
+    clauses.push_back({1001, "whole", "N", ""});
+    itemTexts.push_back("WHOLE");
+    for (const std::string& folder : folders) writePackage(folder, clauses, itemTexts);
+    return rows;
+  }
+
   std::string writeTemplate() {
     return dir_.write("webteacher/pop_reading_ifm_inner.fmt",
                       "<ul><TMPL_LOOP CLAUSE_INFO>[<TMPL_VAR CLAUSE_ID>|<TMPL_VAR "
@@ -302,22 +327,9 @@ TEST_F(InnerTemplateEntriesTest, RunawayClausePatternsShowThePlainContentOnTheIo
 // by then. That clause on its own is one render of its own, and is formatted.
 TEST_F(InnerTemplateEntriesTest, OneRenderSpendsOneBudgetOnAllItsClauses) {
   const std::string runs = testsupport::RepeatedRuns(24, 'a', "!", kMaxPatternBytes);
-  std::vector<testsupport::ReadingClause> clauses;
-  std::vector<std::string> itemTexts;
-  std::string rows;
-  for (int i = 0; i < 1000; ++i) {
-    clauses.push_back({i, runs, "N", "<tpl_cnt>(a|aa)*[cd]</tpl_cnt><tpl_dat>(X)</tpl_dat>"});
-    itemTexts.push_back("X");
-    rows += "[" + std::to_string(i) + "|" + runs + "|]\n";
-  }
-  clauses.push_back({1000, "I don&apos;t know.", "N",
-                     "<tpl_cnt>(don&apos;t)</tpl_cnt><tpl_dat>(DO NOT)</tpl_dat>"});
-  itemTexts.push_back("I DO NOT KNOW");
-  rows += "[1000|I don't know.|]\n";
-  clauses.push_back({1001, "whole", "N", ""});
-  itemTexts.push_back("WHOLE");
-  writePackage("unit_zip_dl/1/12", clauses, itemTexts);
-  writePackage("unit_zip_dl/AcitivityRes/A01", clauses, itemTexts);
+  const std::string rows =
+      writeClausesBeforeAnOrdinaryOne({"unit_zip_dl/1/12", "unit_zip_dl/AcitivityRes/A01"}, runs,
+                                      "<tpl_cnt>(a|aa)*[cd]</tpl_cnt><tpl_dat>(X)</tpl_dat>", "X");
   const std::string tpl = writeTemplate();
 
   EXPECT_EQ(RenderInnerTplFmtHtml(tpl, dir_.path(), 12, 1), "<ul>" + rows + "</ul>");
@@ -348,6 +360,83 @@ TEST_F(InnerTemplateEntriesTest, UnitsOfRepeatedBackReferencesShowThePlainConten
     EXPECT_EQ(RenderInnerTplFmtHtmlL2(dir_.path(), 12, 999, 1), "");
     EXPECT_EQ(RenderActivityInnerTplFmtHtmlL2(dir_.path(), "A01", 999), "");
   }
+}
+
+// 4 KB of punctuation after head: a valid pattern of literals that matches no ordinary clause and
+// takes long to build.
+std::string PunctuationPattern(const std::string& head) {
+  return testsupport::PunctuationPattern(head, kMaxPatternBytes);
+}
+
+// Building a clause's patterns is paid from the render's budget, whether or not they compile. A
+// unit whose every clause carries two valid 4 KB patterns (which match nothing, so the clause
+// aligns as a plain one) formats its first clauses, as many as the builds of the budget allow,
+// and shows the plain content after them. A unit of data patterns with more capture groups than
+// a pattern may hold spends the budget on their builds too, so that its ordinary last clause
+// shows its plain content.
+TEST_F(InnerTemplateEntriesTest, BuildingPatternsSpendsTheRendersBudget) {
+  const std::string tpl = writeTemplate();
+  const std::string content = "Good morning, Tom!";
+  const std::string formatted = FormattedWord(1, "Good") + " " + FormattedWord(1, "morning") +
+                                ", " + FormattedWord(1, "Tom") + "!";
+  const std::string slowPatterns = "<tpl_cnt>" + PunctuationPattern("c") + "</tpl_cnt><tpl_dat>" +
+                                   PunctuationPattern("d") + "</tpl_dat>";
+  ASSERT_EQ(FormatInnerTplHtml(content, PunctuationPattern("c"), "GOOD MORNING TOM",
+                               PunctuationPattern("d")),
+            formatted);
+  for (const char* folder : {"unit_zip_dl/1/12", "unit_zip_dl/AcitivityRes/A01"}) {
+    ASSERT_TRUE(testsupport::WriteRepeatedReadingPackage(dir_.file(folder), 1000, content,
+                                                         slowPatterns, "GOOD MORNING TOM"));
+  }
+  // At most this many clauses can pay for building both their patterns.
+  const size_t mostBuilt =
+      kRenderMatchWork / (2 * kMaxPatternBytes * core::BoundedRegex::kBuildWorkPerByte);
+  ASSERT_LT(mostBuilt, 1000u);
+  for (const std::string& html : {RenderInnerTplFmtHtml(tpl, dir_.path(), 12, 1),
+                                  RenderActivityInnerTplFmtHtml(tpl, dir_.path(), "A01")}) {
+    size_t built = 0;
+    while (html.find("[" + std::to_string(built) + "|" + formatted + "|]") != std::string::npos) {
+      ++built;
+    }
+    EXPECT_GT(built, 0u);
+    EXPECT_LE(built, mostBuilt);
+    std::string rows;
+    for (size_t i = 0; i < 1000; ++i) {
+      rows += "[" + std::to_string(i) + "|" + (i < built ? formatted : content) + "|]\n";
+    }
+    EXPECT_EQ(html, "<ul>" + rows + "</ul>");
+  }
+
+  const std::string captures = testsupport::CaptureGroups(core::BoundedRegex::kMaxCaptures + 1);
+  const std::string rows = writeClausesBeforeAnOrdinaryOne(
+      {"unit_zip_dl/1/13"}, content,
+      "<tpl_cnt>(Tom)</tpl_cnt><tpl_dat>" + PunctuationPattern(captures) + "</tpl_dat>",
+      "GOOD MORNING TOM");
+  EXPECT_EQ(RenderInnerTplFmtHtml(tpl, dir_.path(), 13, 1), "<ul>" + rows + "</ul>");
+  EXPECT_EQ(RenderInnerTplFmtHtmlL2(dir_.path(), 13, 1000, 1), kDontKnow);
+}
+
+// Ordinary patterns of many alternatives cost no more than their searches and builds: a unit of
+// 1,000 clauses of 300 bytes with a pattern of 20 number words on both sides is formatted whole.
+TEST_F(InnerTemplateEntriesTest, AUnitOfPatternsOfManyAlternativesIsFormattedWhole) {
+  const std::string tpl = writeTemplate();
+  const std::string content = testsupport::NumberWordClauseContent();
+  const std::string contentPattern = "(" + testsupport::NumberWordAlternatives(false) + ")";
+  const std::string dataPattern = "(" + testsupport::NumberWordAlternatives(true) + ")";
+  const std::string itemText = testsupport::NumberWordClauseItemText();
+  const std::string formatted = FormatInnerTplHtml(content, contentPattern, itemText, dataPattern);
+  ASSERT_NE(formatted.find(FormattedWord(1, "twelve")), std::string::npos);
+  const std::string elements =
+      "<tpl_cnt>" + contentPattern + "</tpl_cnt><tpl_dat>" + dataPattern + "</tpl_dat>";
+  for (const char* folder : {"unit_zip_dl/1/12", "unit_zip_dl/AcitivityRes/A01"}) {
+    ASSERT_TRUE(testsupport::WriteRepeatedReadingPackage(dir_.file(folder), 1000, content, elements,
+                                                         itemText));
+  }
+  std::string rows;
+  for (int i = 0; i < 1000; ++i) rows += "[" + std::to_string(i) + "|" + formatted + "|]\n";
+
+  EXPECT_EQ(RenderInnerTplFmtHtml(tpl, dir_.path(), 12, 1), "<ul>" + rows + "</ul>");
+  EXPECT_EQ(RenderActivityInnerTplFmtHtml(tpl, dir_.path(), "A01"), "<ul>" + rows + "</ul>");
 }
 
 // One render reads the exercise file of its unit once, however many clauses it formats: the
