@@ -70,7 +70,8 @@ int64_t GetFileSize64(const std::string& path) {
 
 int DeleteTree(const std::string& path) { return platform::DeleteSilently(path); }
 
-int CopyTree(const std::string& source, const std::string& destination) {
+int CopyTree(const std::string& source, const std::string& destination,
+             const std::string& leftOut) {
   std::error_code ec;
   fs::directory_iterator it(source, ec);
   if (ec) return 0;
@@ -78,6 +79,7 @@ int CopyTree(const std::string& source, const std::string& destination) {
 
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     const std::string name = it->path().filename().string();
+    if (name == leftOut) continue;
     const std::string from = source + "/" + name;
     const std::string to = destination + "/" + name;
     // A linked folder is not followed: a link back up the tree would recurse without end.
@@ -94,14 +96,20 @@ int CopyTree(const std::string& source, const std::string& destination) {
 
 std::vector<FolderEntry> ListFolder(const std::string& folder) {
   std::vector<FolderEntry> entries;
+  ListFolder(folder, &entries);
+  return entries;
+}
+
+bool ListFolder(const std::string& folder, std::vector<FolderEntry>* entries) {
+  entries->clear();
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code typeError;
-    entries.push_back(
+    entries->push_back(
         FolderEntry{it->path().filename().string(),
                     it->symlink_status(typeError).type() == fs::file_type::directory});
   }
-  return entries;
+  return !ec;
 }
 
 std::string PrepareUploadFolder(const std::string& programFolder, const std::string& uuid) {

@@ -30,9 +30,11 @@ int DeleteTree(const std::string& path);
 
 // Copies the content of the folder source into destination, creating destination (one level)
 // when it is not a folder and replacing files that exist there. Subfolders whose names begin
-// with "." are skipped; files whose names begin with "." are copied. Answers 0 when source
-// cannot be listed, else 1 (also when single copies failed).
-int CopyTree(const std::string& source, const std::string& destination);
+// with "." are skipped, and so is the entry of source named leftOut (none when it is empty);
+// files whose names begin with "." are copied. Answers 0 when source cannot be listed, else 1
+// (also when single copies failed).
+int CopyTree(const std::string& source, const std::string& destination,
+             const std::string& leftOut = std::string());
 
 // One entry of a folder listing: its name and whether it is a folder itself (a link to a
 // folder is not).
@@ -44,6 +46,10 @@ struct FolderEntry {
 // The entries of folder, without "." and "..", read in full before the answer so that the
 // caller may delete them while walking it. Empty when folder cannot be listed.
 std::vector<FolderEntry> ListFolder(const std::string& folder);
+
+// As above, into *entries (emptied first). False when folder cannot be listed or its listing
+// broke off; *entries then holds what was read.
+bool ListFolder(const std::string& folder, std::vector<FolderEntry>* entries);
 
 // Makes the upload folder of one result or dubbing track, programFolder/task_wav_up/<uuid>,
 // ready for a fresh set of recordings: creates "task_wav_up" and the folder where they are not

@@ -107,23 +107,29 @@ bool IsCompletePackage(const std::string& folder) {
          IsPackageReady(folder);
 }
 
-// One above the n of every copy of package set aside in parent.
-uint64_t NextAsideOrder(const std::string& parent, const std::string& package) {
+// What parent holds of the copies of package set aside: whether there is any, and the highest n.
+struct SetAsideOrders {
+  bool any = false;
   uint64_t highest = 0;
+};
+
+SetAsideOrders OrdersSetAside(const std::string& parent, const std::string& package) {
+  SetAsideOrders orders;
   for (const FolderEntry& entry : ListFolder(parent)) {
     StagingName name;
     if (ReadStagingName(entry.name, &name) && name.setAside && name.package == package) {
-      highest = std::max(highest, name.order);
+      orders.any = true;
+      orders.highest = std::max(orders.highest, name.order);
     }
   }
-  return highest < kMaxOrder ? highest + 1 : highest;
+  return orders;
 }
 
-// Deletes the set-aside copy parent/entry of package after renaming it to a staging folder's
-// name: a process that dies during the deletion leaves a part that the next start deletes,
-// never one that it moves back as the package. False, with the copy whole, when it cannot be
-// renamed.
-bool RetireCopy(const std::string& parent, const std::string& entry, const std::string& package) {
+// Deletes parent/entry, the package folder of package or a copy of it set aside, after renaming
+// it to a staging folder's name: a process that dies during the deletion leaves a part that the
+// next start deletes, never one that it moves back or counts as the package. False, with the
+// folder whole, when it cannot be renamed.
+bool RetireFolder(const std::string& parent, const std::string& entry, const std::string& package) {
   const std::string retired = StagingPath(parent, platform::NewUuidText(), package);
   std::error_code ec;
   fs::rename(parent + "/" + entry, retired, ec);
@@ -132,32 +138,71 @@ bool RetireCopy(const std::string& parent, const std::string& entry, const std::
   return true;
 }
 
-// Moves into the folder into what the folder from holds where into has no entry of that name,
-// going down where both hold a folder of one name. False when something could not be moved.
-bool JoinMissing(const std::string& from, const std::string& into) {
-  bool joined = true;
-  for (const FolderEntry& entry : ListFolder(from)) {
+// As RetireFolder, but where the folder cannot be renamed it goes in place, its marker first: a
+// process that dies or a deletion that fails part way leaves a part that never counts as ready.
+void RetireOrUnmark(const std::string& parent, const std::string& entry,
+                    const std::string& package) {
+  if (RetireFolder(parent, entry, package)) return;
+  const std::string folder = parent + "/" + entry;
+  const std::string marker = folder + "/" + sql::kUnitReadyMarker;
+  DeleteTree(marker);
+  if (!PathExists(marker)) DeleteTree(folder);
+}
+
+// One rename of a join: an entry of one folder to its name in the other.
+struct JoinMove {
+  std::string source;
+  std::string target;
+};
+
+// Adds to *moves what joining the folder from into the folder into renames: each entry of from
+// where into has nothing of that name and, with replaceFiles, each file of from where into holds
+// a file of that name; where both hold a folder of one name, what joining those two renames.
+// Other entries stay. False when a folder of from cannot be listed or what into holds at a name
+// cannot be read: a join that went ahead would leave the files there behind in from, which goes
+// after the join.
+bool PlanJoin(const std::string& from, const std::string& into, bool replaceFiles,
+              std::vector<JoinMove>* moves) {
+  std::vector<FolderEntry> entries;
+  if (!ListFolder(from, &entries)) return false;
+  for (const FolderEntry& entry : entries) {
     const std::string source = from + "/" + entry.name;
     const std::string target = into + "/" + entry.name;
     std::error_code ec;
     const fs::file_type there = fs::symlink_status(target, ec).type();
+    if (there == fs::file_type::none) return false;
     if (there == fs::file_type::not_found) {
-      fs::rename(source, target, ec);
-      if (ec) joined = false;
-    } else if (there == fs::file_type::none) {
-      joined = false;
+      moves->push_back({source, target});
     } else if (entry.isFolder && there == fs::file_type::directory) {
-      if (!JoinMissing(source, target)) joined = false;
+      if (!PlanJoin(source, target, replaceFiles, moves)) return false;
+    } else if (replaceFiles && there == fs::file_type::regular &&
+               fs::symlink_status(source, ec).type() == fs::file_type::regular) {
+      moves->push_back({source, target});
     }
+  }
+  return true;
+}
+
+// Moves into the folder into what the folder from holds, as PlanJoin says; nothing where it says
+// false. False when something could not be listed or moved.
+bool Join(const std::string& from, const std::string& into, bool replaceFiles) {
+  std::vector<JoinMove> moves;
+  if (!PlanJoin(from, into, replaceFiles, &moves)) return false;
+  bool joined = true;
+  for (const JoinMove& move : moves) {
+    std::error_code ec;
+    fs::rename(move.source, move.target, ec);
+    if (ec) joined = false;
   }
   return joined;
 }
 
 // Puts the set-aside copy back as parent/package, where there says what stands at that name:
 // nothing, or a real folder, whose entries (an item downloaded into a library whose package is
-// aside, what a unit-folder archive holds beside its unit) join the copy where the copy has
-// nothing of that name, the rest going. A file or a link there is not recovery's to delete.
-// False, with the copy set aside and whole, when it cannot go back.
+// aside, what a unit-folder archive holds beside its unit) join the copy, a file of the folder
+// taking the place of the copy's file of that name: it was written after the copy was set
+// aside, as an install in place would have. The rest of the folder goes. A file or a link there
+// is not recovery's to delete. False, with the copy set aside and whole, when it cannot go back.
 bool MoveBack(const std::string& copy, const std::string& parent, const std::string& package,
               fs::file_type there) {
   const std::string folder = parent + "/" + package;
@@ -168,8 +213,9 @@ bool MoveBack(const std::string& copy, const std::string& parent, const std::str
   }
   if (there != fs::file_type::directory) return false;
   // Joined while the copy is still aside: a process that dies at any step below leaves the
-  // copy whole and set aside, and the folder's rest under a staging folder's name.
-  if (!JoinMissing(folder, copy)) return false;
+  // copy whole (some files maybe newer) and set aside, and the folder's rest under a staging
+  // folder's name.
+  if (!Join(folder, copy, /*replaceFiles=*/true)) return false;
   const std::string rest = StagingPath(parent, platform::NewUuidText(), package);
   fs::rename(folder, rest, ec);
   if (ec) return false;
@@ -209,7 +255,7 @@ void RecoverPackage(const std::string& parent, const std::string& package,
     if (there == fs::file_type::directory && !kept->complete) {
       // No copy is a complete package, nor is the folder: the folder, made since the copies
       // were set aside, keeps what it holds and takes in what it lacks of the last one.
-      if (!JoinMissing(copy, folder)) return;
+      if (!Join(copy, folder, /*replaceFiles=*/false)) return;
       kept = copies.end();
     } else if (!MoveBack(copy, parent, package, there)) {
       // It stays for a later start (a full disk, a share that fails, a file at the package
@@ -218,7 +264,7 @@ void RecoverPackage(const std::string& parent, const std::string& package,
     }
   }
   for (auto copy = copies.begin(); copy != copies.end(); ++copy) {
-    if (copy != kept) RetireCopy(parent, copy->entry, package);
+    if (copy != kept) RetireFolder(parent, copy->entry, package);
   }
 }
 
@@ -294,17 +340,29 @@ bool PackageStaging::swapByRenames(const std::string& staged, const std::string&
     // Named, registered and moved under the lock: two swaps of one package in this process
     // never share an n, and recovery never meets the copy unregistered.
     std::lock_guard<std::mutex> lock(RunningInstallsLock());
-    if (!aside_.empty()) RunningInstalls().erase(aside_);
-    aside_ = parent_ + "/" + kReplacedPrefix + uuid_ + "." +
-             std::to_string(NextAsideOrder(parent_, name_)) + "-" + name_;
-    RunningInstalls().insert(aside_);
+    const SetAsideOrders orders = OrdersSetAside(parent_, name_);
+    const uint64_t order = orders.highest < kMaxOrder ? orders.highest + 1 : orders.highest;
+    setAside(parent_ + "/" + kReplacedPrefix + uuid_ + "." + std::to_string(order) + "-" + name_);
     fs::rename(folder, aside_, ec);
+    // A package name near the file system's limit leaves no room for n. The older name, read as
+    // set aside before every numbered copy, is as good while no other copy is aside; beside
+    // another it could bring the wrong one back, so the swap fails instead.
+    if (ec == std::errc::filename_too_long && !orders.any) {
+      setAside(parent_ + "/" + kReplacedPrefix + uuid_ + "-" + name_);
+      fs::rename(folder, aside_, ec);
+    }
   }
   if (ec) return false;
   fs::rename(staged, folder, ec);
   if (!ec) return true;
   fs::rename(aside_, folder, ec);
   return false;
+}
+
+void PackageStaging::setAside(std::string aside) {
+  if (!aside_.empty()) RunningInstalls().erase(aside_);
+  aside_ = std::move(aside);
+  RunningInstalls().insert(aside_);
 }
 
 bool PackageStaging::swapIn(const std::string& staged) {
@@ -376,14 +434,16 @@ void DeleteSetAsideCopies(const std::string& parent, const std::string& name) {
         staging.package != name) {
       continue;
     }
-    const std::string copy = parent + "/" + entry.name;
-    if (RunningInstalls().count(copy) != 0 || RetireCopy(parent, entry.name, name)) continue;
-    // Where renames fail (a share that fails them for a while) it goes in place, its marker
-    // first: a process that dies meanwhile leaves a part that never counts as ready.
-    const std::string marker = copy + "/" + sql::kUnitReadyMarker;
-    DeleteTree(marker);
-    if (!PathExists(marker)) DeleteTree(copy);
+    // Where renames fail (a share that fails them for a while) it goes in place.
+    if (RunningInstalls().count(parent + "/" + entry.name) == 0) {
+      RetireOrUnmark(parent, entry.name, name);
+    }
   }
+}
+
+void DeletePackageFolder(const std::string& parent, const std::string& name) {
+  std::lock_guard<std::mutex> lock(RunningInstallsLock());
+  RetireOrUnmark(parent, name, name);
 }
 
 }  // namespace core

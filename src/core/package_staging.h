@@ -34,13 +34,18 @@ class PackageStaging {
   // exchange when the package folder exists, which leaves the replaced package at staged and
   // then deletes it there, or, where the file system has no exchange, by moving the package
   // folder aside to parent/".old-<uuid>.<n>-<name>" (n one above that of every other copy of
-  // name set aside there) and staged into its place, then moving the replaced package to
-  // staged and deleting it there (it stays aside, whole, when it cannot move); by a rename when
-  // there is none yet. False, with the package folder as it was, when neither succeeds.
+  // name set aside there; parent/".old-<uuid>-<name>" where that name is too long for the file
+  // system and no other copy is aside) and staged into its place, then moving the replaced
+  // package to staged and deleting it there (it stays aside, whole, when it cannot move); by a
+  // rename when there is none yet. False, with the package folder as it was, when neither
+  // succeeds.
   bool swapIn(const std::string& staged);
 
  private:
   bool swapByRenames(const std::string& staged, const std::string& folder);
+  // Makes aside the path of this install's set-aside copy, registered as running in place of
+  // the one before. The caller holds the lock of the running installs.
+  void setAside(std::string aside);
 
   std::string parent_;
   std::string name_;
@@ -59,12 +64,13 @@ bool IsStagingFolderName(const std::string& name);
 // (one per unit type or library kind) and in the folders of "WordExLib". Of the copies of a
 // package set aside by swaps of two renames, all are deleted once the package folder holds a
 // complete package (a real folder with the ready marker); otherwise the complete copy set aside
-// last goes back in its place, taking in what an incomplete package folder held where it has
-// no file of that name, and only then are the others deleted. Where no copy is complete, the
-// last one goes back only to a missing package folder; an incomplete folder there takes in
-// what it lacks of that copy instead. A copy that cannot go back stays where it is for a later
-// start, as do the others. Every other staging folder is deleted. For start-up, before any
-// install runs.
+// last goes back in its place, taking in what an incomplete package folder held (its files in
+// place of the copy's files of one name), and only then are the others deleted. Where no copy
+// is complete, the last one goes back only to a missing package folder; an incomplete folder
+// there takes in what it lacks of that copy instead. A copy that cannot go back (a folder of
+// the incomplete one that cannot be listed included) stays where it is for a later start, as do
+// the others, and the incomplete folder keeps its files. Every other staging folder is deleted.
+// For start-up, before any install runs.
 void RemoveStagingLeftovers(const std::string& unitRoot);
 
 // The names of the packages of which parent holds copies set aside by swaps of two renames.
@@ -75,5 +81,12 @@ std::set<std::string> PackagesSetAside(const std::string& parent);
 // package that must not come back (the server changed it). A copy that cannot be renamed out of
 // the set-aside shape first loses its ready marker, then the rest, in place.
 void DeleteSetAsideCopies(const std::string& parent, const std::string& name);
+
+// Deletes the package folder parent/name, for a package that must go (the server changed it),
+// so that no part of it keeps the ready marker: it leaves the package's name for a staging
+// folder's first, which a later start deletes should the deletion stop part way; where it
+// cannot be renamed, it goes in place, its marker first (whole, marker and all, where even the
+// marker cannot go).
+void DeletePackageFolder(const std::string& parent, const std::string& name);
 
 }  // namespace core

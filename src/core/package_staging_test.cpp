@@ -1,7 +1,5 @@
 #include "core/package_staging.h"
 
-#include <dlfcn.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,7 +8,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -21,6 +18,8 @@
 #include "core/engine_services.h"
 #include "core/files.h"
 #include "core/running_engine.h"
+#include "core/unit_packages.h"
+#include "platform/file_calls_test_controls.h"
 #include "platform/path_exchange_test_controls.h"
 #include "tests/support/job_gate.h"
 #include "tests/support/temp_dir.h"
@@ -36,29 +35,56 @@ std::atomic<const char*> gStagingKillAtRenameFrom{nullptr};
 // as a deletion under way when the process dies; the control clears itself.
 std::atomic<testsupport::JobGate*> gStagingHoldAfterFileDeletion{nullptr};
 
-extern "C" int rename(const char* from, const char* to) noexcept {
-  const char* kill = gStagingKillAtRenameFrom;
-  if (kill != nullptr && std::strstr(from, kill) != nullptr) ::_exit(0);
-  const int error = gStagingAsideRenameError;
-  if (error != 0 && std::strstr(from, "/.old-") != nullptr) {
-    errno = error;
-    return -1;
-  }
-  using Rename = int (*)(const char*, const char*);
-  static const auto real = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
-  return real(from, to);
+// While above 0, counts the renames and deletions down; the one that brings it to 0 ends the
+// process before it runs, as a kill.
+std::atomic<int> gStagingKillAtStep{0};
+
+// While set, every rename fails with this errno.
+std::atomic<int> gStagingRenameError{0};
+
+// While set, deleting a file whose path ends in this text fails with EBUSY, as a file held open.
+std::atomic<const char*> gStagingBusyFile{nullptr};
+
+// While set, listing a folder whose path ends in this text fails with EACCES.
+std::atomic<const char*> gStagingUnlistableFolder{nullptr};
+
+bool StagingTestEndsWith(const std::string& path, const char* end) {
+  const size_t length = std::char_traits<char>::length(end);
+  return path.size() >= length && path.compare(path.size() - length, length, end) == 0;
 }
 
-// Folder trees are deleted entry by entry through unlinkat.
-extern "C" int unlinkat(int folder, const char* name, int flags) noexcept {
-  using Unlinkat = int (*)(int, const char*, int);
-  static const auto real = reinterpret_cast<Unlinkat>(dlsym(RTLD_NEXT, "unlinkat"));
-  const int result = real(folder, name, flags);
-  if ((flags & AT_REMOVEDIR) == 0) {
-    if (testsupport::JobGate* gate = gStagingHoldAfterFileDeletion.exchange(nullptr)) gate->pass();
+int StagingFileCalls(const platform::FileCall& call) {
+  using platform::FileCallKind;
+  if (call.done) {
+    if (call.kind == FileCallKind::kDeleteFile) {
+      if (testsupport::JobGate* gate = gStagingHoldAfterFileDeletion.exchange(nullptr)) {
+        gate->pass();
+      }
+    }
+    return 0;
   }
-  return result;
+  if (call.kind == FileCallKind::kOpenFolder) {
+    const char* unlistable = gStagingUnlistableFolder;
+    return unlistable != nullptr && StagingTestEndsWith(call.path, unlistable) ? EACCES : 0;
+  }
+  if (gStagingKillAtStep.load() > 0 && gStagingKillAtStep.fetch_sub(1) == 1) ::_exit(0);
+  if (call.kind == FileCallKind::kRename) {
+    const char* kill = gStagingKillAtRenameFrom;
+    if (kill != nullptr && call.path.find(kill) != std::string::npos) ::_exit(0);
+    if (gStagingRenameError != 0) return gStagingRenameError;
+    if (call.path.find("/.old-") != std::string::npos) return gStagingAsideRenameError;
+  }
+  const char* busy = gStagingBusyFile;
+  if (call.kind == FileCallKind::kDeleteFile && busy != nullptr &&
+      StagingTestEndsWith(call.path, busy)) {
+    return EBUSY;
+  }
+  return 0;
 }
+
+// The controls above hold for every test of this binary; a test that sets a hook of its own puts
+// this one back at its end.
+const platform::ScopedFileCallHook gStagingFileCalls(StagingFileCalls);
 
 namespace core {
 namespace {
@@ -145,16 +171,7 @@ void StagingTestTurnRound(const std::string& folder, const StagingTestOrder& ord
   }
 }
 
-// Puts a stand-in exchange in place for one scope.
-class StagingTestExchange {
- public:
-  explicit StagingTestExchange(platform::PathExchanger exchanger) {
-    platform::SetPathExchangeForTesting(std::move(exchanger));
-  }
-  ~StagingTestExchange() { platform::SetPathExchangeForTesting(nullptr); }
-  StagingTestExchange(const StagingTestExchange&) = delete;
-  StagingTestExchange& operator=(const StagingTestExchange&) = delete;
-};
+using StagingTestExchange = platform::ScopedPathExchange;
 
 // A second install of a unit removes what a dead one left, but never the folder of an install
 // that still runs.
@@ -348,8 +365,9 @@ TEST(PackageStagingTest, OnlyTheStagingShapeCountsAsAStagingFolderName) {
 
 // A set-aside copy goes only once a complete package stands at its name. An incomplete folder
 // there (an item downloaded into a library whose package is aside, the sibling folder of a
-// unit-folder archive) joins the copy, which goes back; a file or a link there is not
-// recovery's to delete, so the copy waits.
+// unit-folder archive) joins the copy, which goes back; of a file that both hold, the folder's
+// wins, written after the copy was set aside. A file or a link there is not recovery's to
+// delete, so the copy waits.
 TEST(PackageStagingTest, ASetAsideCopyGoesOnlyWhenACompletePackageStandsAtItsName) {
   struct StandCase {
     const char* name;
@@ -370,7 +388,7 @@ TEST(PackageStagingTest, ASetAsideCopyGoesOnlyWhenACompletePackageStandsAtItsNam
          root.write("3/12/a/s2.wav", "s2");
          root.write("3/12/list.xml", "part");
        },
-       {"12/9/c.xml:item", "12/__ovt__:", "12/a/s1.wav:old", "12/a/s2.wav:s2", "12/list.xml:old"}},
+       {"12/9/c.xml:item", "12/__ovt__:", "12/a/s1.wav:old", "12/a/s2.wav:s2", "12/list.xml:part"}},
       {"a file", [](const testsupport::TempDir& root) { root.write("3/12", "file"); },
        [&] {
          std::vector<std::string> tree = asideTree;
@@ -540,6 +558,149 @@ TEST(PackageStagingTest, AChangedUnitTakesItsSetAsideCopiesWithIt) {
     engine.shutDown();
   }
   EXPECT_EQ(StagingTestNames(program.file("unit_zip_dl/3")), std::vector<std::string>{});
+}
+
+// A folder of the incomplete package folder, or of the incomplete copy that it would take in,
+// that cannot be listed: nothing is joined, so the copies wait set aside and whole and the
+// folder keeps its files, until a later start can list it.
+TEST(PackageStagingTest, AFolderThatCannotBeListedKeepsTheCopyAside) {
+  struct ListCase {
+    const char* name;
+    bool copyComplete;
+    const char* unlistable;               // the end of the folder's path
+    std::vector<std::string> laterStart;  // the tree of 3 after a start that could list it
+  };
+  const std::string copy = std::string(".old-") + kUuidA + ".1-12";
+  const std::vector<ListCase> cases = {
+      {"in the package folder",
+       true,
+       "/3/12/a",
+       {"12/9/c.xml:item", "12/__ovt__:", "12/a/s1.wav:new", "12/a/s2.wav:s2", "12/list.xml:old"}},
+      {"in the copy", false, "-12/a", {"12/a/s1.wav:new", "12/a/s2.wav:s2", "12/list.xml:old"}},
+  };
+  for (const ListCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir root;
+    root.write("3/" + copy + "/list.xml", "old");
+    root.write("3/" + copy + "/a/s1.wav", "old");
+    if (c.copyComplete) root.write("3/" + copy + "/__ovt__", "");
+    if (c.copyComplete) root.write("3/12/9/c.xml", "item");
+    root.write("3/12/a/s1.wav", "new");
+    root.write("3/12/a/s2.wav", "s2");
+    const std::vector<std::string> before = StagingTestTree(root.file("3"));
+
+    gStagingUnlistableFolder = c.unlistable;
+    RemoveStagingLeftovers(root.path());
+    gStagingUnlistableFolder = nullptr;
+    EXPECT_EQ(StagingTestTree(root.file("3")), before);
+
+    RemoveStagingLeftovers(root.path());
+    EXPECT_EQ(StagingTestTree(root.file("3")), c.laterStart);
+  }
+}
+
+// A unit's list, 24 sounds (half of them in a folder) and the ready marker below folder, a path
+// below root.
+void StagingTestWholeUnit(const testsupport::TempDir& root, const std::string& folder) {
+  root.write(folder + "/list.xml", "list");
+  for (int i = 1; i <= 24; ++i) {
+    root.write(folder + (i <= 12 ? "/s" : "/a/s") + std::to_string(i) + ".wav", "sound");
+  }
+  root.write(folder + "/__ovt__", "");
+}
+
+// A changed unit (its folder and a copy set aside) deleted by a start that is killed before each
+// rename or deletion it makes, on a file system that renames or not, where a file can be deleted
+// or not: whatever stays at the unit's name or in the set-aside shape holds the marker only when
+// it is whole, and the next start deletes the rest.
+TEST(PackageStagingTest, AChangedUnitsDeletionNeverLeavesAPartWithItsMarker) {
+  struct DeletionCase {
+    const char* name;
+    int renameError;
+    const char* busyFile;
+  };
+  const std::vector<DeletionCase> cases = {
+      {"renames go through", 0, nullptr},
+      {"renames fail", EIO, nullptr},
+      {"a file cannot be deleted", 0, "/s7.wav"},
+      {"renames fail and a file cannot be deleted", EIO, "/s7.wav"},
+  };
+  const std::string copy = std::string(".old-") + kUuidA + ".1-12";
+  for (const DeletionCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool finished = false;
+    for (int killAt = 1; !finished; ++killAt) {
+      SCOPED_TRACE("killed before step " + std::to_string(killAt));
+      ASSERT_LT(killAt, 200);
+      testsupport::TempDir root;
+      StagingTestWholeUnit(root, "3/12");
+      StagingTestWholeUnit(root, "3/" + copy);
+      const std::vector<std::string> whole = StagingTestTree(root.file("3/12"));
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        gStagingRenameError = c.renameError;
+        gStagingBusyFile = c.busyFile;
+        gStagingKillAtStep = killAt;
+        DeleteModifiedUnitFolders(root.path(), {12});
+        ::_exit(3);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status));
+      finished = WEXITSTATUS(status) == 3;
+      for (const std::string& name : StagingTestNames(root.file("3"))) {
+        if (name != "12" && name.compare(0, 5, ".old-") != 0) continue;
+        const std::string folder = root.file("3/" + name);
+        if (IsPackageReady(folder)) {
+          EXPECT_EQ(StagingTestTree(folder), whole) << name;
+        }
+      }
+
+      // The next start, whose server names the unit again.
+      RemoveStagingLeftovers(root.path());
+      DeleteModifiedUnitFolders(root.path(), {12});
+      EXPECT_EQ(StagingTestNames(root.file("3")), std::vector<std::string>{});
+    }
+  }
+}
+
+// A package name that leaves no room for n in the set-aside name, where the file system cannot
+// exchange: the package is set aside under the older name, read as set aside first, unless
+// another copy of it is aside, beside which that name could bring back the wrong one.
+TEST(PackageStagingTest, ANameTooLongForItsOrderIsSetAsideUnderTheOlderName) {
+  struct LongCase {
+    const char* name;
+    bool otherCopy;  // one that the install's recovery cannot move or delete
+    bool swapped;
+  };
+  const std::vector<LongCase> cases = {
+      {"alone", false, true},
+      {"beside another copy", true, false},
+  };
+  const std::string name(212, 'r');
+  const std::string other = std::string(".old-") + kUuidB + "-" + name;
+  for (const LongCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir parent;
+    StagingTestPackage(parent, parent.file(name), "old");
+    if (c.otherCopy) StagingTestPackage(parent, parent.file(other), "older");
+    {
+      StagingTestExchange exchange([](const std::string&, const std::string&) { return EINVAL; });
+      gStagingAsideRenameError = EIO;
+      PackageStaging staging(parent.path(), name, kUuidA);
+      gStagingAsideRenameError = 0;
+      ASSERT_TRUE(staging.created());
+      StagingTestPackage(parent, staging.path(), "new");
+      EXPECT_EQ(staging.swapIn(staging.path()), c.swapped);
+    }
+    EXPECT_EQ(StagingTestTree(parent.file(name)),
+              StagingTestPackageTree(c.swapped ? "new" : "old"));
+    std::vector<std::string> names = {name};
+    if (c.otherCopy) names.push_back(other);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(StagingTestNames(parent.path()), names);
+  }
 }
 
 // The copies that swaps set aside carry their order in their names, which downloads refuse as

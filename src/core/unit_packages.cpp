@@ -212,7 +212,7 @@ void DeleteModifiedUnitFolders(const std::string& unitRoot, const std::vector<in
       // The copies first: a start that dies between leaves the unit as it stood, never only a
       // copy that the next start would move back.
       if (aside) DeleteSetAsideCopies(typeFolder, name);
-      if (installed) DeleteTree(folder);
+      if (installed) DeletePackageFolder(typeFolder, name);
       break;
     }
   }

@@ -108,7 +108,7 @@ UnitPackageMap ScanUnitPackages(const std::string& unitRoot);
 // For each id above 0, in order: deletes unitRoot/<t>/<id> and the copies of it that swaps set
 // aside in unitRoot/<t> (core/package_staging.h), which a later start would move back, for the
 // first unit type t from 0 to 17 where either is there; further types, and types 91 to 93, keep
-// theirs.
+// theirs. No part of them keeps the ready marker while they go (DeletePackageFolder).
 void DeleteModifiedUnitFolders(const std::string& unitRoot, const std::vector<int>& unitIds);
 
 }  // namespace core

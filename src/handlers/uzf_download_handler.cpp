@@ -340,8 +340,10 @@ bool StageAndSwap(DownloadWork& work, const PackagePlan& plan, const std::string
     ready = marker != nullptr && std::fclose(marker) == 0;
   }
   if (ready) ready = staging.swapIn(staged);
-  // What the archive holds beside its own unit folder joins the type folder file by file.
-  if (ready && plan.ownFolderInArchive) core::CopyTree(staging.path(), plan.parent);
+  // What the archive holds beside its own unit folder joins the type folder file by file. The
+  // unit's name is left out: after the swap it holds what the deletion of the replaced unit could
+  // not remove, which stays under the staging folder's name for a later start to delete.
+  if (ready && plan.ownFolderInArchive) core::CopyTree(staging.path(), plan.parent, plan.name);
   return ready;
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -23,6 +24,8 @@
 #include "core/package_staging_test_controls.h"
 #include "core/text.h"
 #include "db/record_set.h"
+#include "platform/file_calls_test_controls.h"
+#include "platform/path_exchange_test_controls.h"
 #include "tests/support/archive_fixtures.h"
 #include "tests/support/handler_fixture.h"
 #include "tests/support/job_gate.h"
@@ -809,6 +812,112 @@ TEST(UzfDownloadKillTest, AKilledSwapLeavesOnePackageAndTheNextStartNoStagingFol
     EXPECT_EQ(UzfFolderNames(folder.file("unit_zip_dl/3")), package);
     EXPECT_EQ(engine.isUnitZipFileReady(3, 12), !c.list.empty());
     engine.shutDown();
+  }
+}
+
+// --- Updates whose replaced package cannot all be deleted, and what joins set-aside units.
+
+// Starts an engine of its own on the program folder, as the next start of the program does.
+void UzfStartAgain(const testsupport::TempDir& programFolder, int unitType, int unitId) {
+  core::RunningEngine engine;
+  engine.configure(programFolder.path(), "http://127.0.0.1:9/", "http://127.0.0.1:9/", "1.0.0");
+  NoServerServices services;
+  engine.startUp("", services);
+  EXPECT_TRUE(engine.isUnitZipFileReady(unitType, unitId));
+  engine.shutDown();
+}
+
+// Unit 10/3 replaced while a file of the old one cannot be deleted (held open on a share): the
+// type folder gets the archive's unit and what the archive holds beside it, and nothing of the
+// old unit; what stays of it waits under a staging folder's name for the next start.
+TEST_F(UzfDownloadJobTest, AUnitFolderUpdateWhoseOldUnitCannotAllGoIsTheArchivesUnit) {
+  struct SwapCase {
+    const char* name;
+    bool exchange;  // else the file system cannot exchange, and two renames swap the unit
+  };
+  const std::vector<SwapCase> cases = {{"by exchange", true}, {"by two renames", false}};
+  const std::string zip = UzfZipBytes(
+      programFolder_, {{"3/list.xml", "<list/>"}, {"3/a/new.txt", "n"}, {"index.txt", "i"}});
+  server_.route("GET", "/u/3.zip", Reply::text(zip));
+  const std::vector<std::string> installed = {"3/__ovt__", "3/a/new.txt", "3/list.xml",
+                                              "index.txt"};
+  for (const SwapCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    core::DeleteTree(programFile("unit_zip_dl"));
+    for (const char* file : {"list.xml", "old.txt", "a/held.wav", "a/old.wav", "__ovt__"}) {
+      programFolder_.write(std::string("unit_zip_dl/10/3/") + file, "old");
+    }
+    {
+      std::unique_ptr<platform::ScopedPathExchange> noExchange;
+      if (!c.exchange) {
+        noExchange = std::make_unique<platform::ScopedPathExchange>(
+            [](const std::string&, const std::string&) { return EINVAL; });
+      }
+      platform::ScopedFileCallHook busy([](const platform::FileCall& call) {
+        const bool held = call.path.find("/held.wav") != std::string::npos;
+        return !call.done && call.kind == platform::FileCallKind::kDeleteFile && held ? EBUSY : 0;
+      });
+      EXPECT_EQ(downloadOutcome(10, 3, server_.baseUrl() + "u/3.zip"),
+                (std::vector<std::string>{"100", "OVT_OK"}));
+    }
+    std::vector<std::string> tree = UzfTree(programFile("unit_zip_dl/10"));
+    const auto staged = std::stable_partition(tree.begin(), tree.end(), [](const std::string& f) {
+      return f.compare(0, 5, ".new-") != 0;
+    });
+    EXPECT_NE(staged, tree.end());  // the old unit's file that could not go
+    tree.erase(staged, tree.end());
+    EXPECT_EQ(tree, installed);
+    EXPECT_EQ(UzfFileBytes(programFile("unit_zip_dl/10/3/list.xml")), "<list/>");
+
+    UzfStartAgain(programFolder_, 10, 3);
+    EXPECT_EQ(UzfTree(programFile("unit_zip_dl/10")), installed);
+  }
+}
+
+// Unit 4 is set aside, kept by a swap that died and could not move it back; an archive of unit
+// 3 brings new files for unit 4 beside it. At the next start unit 4 comes back with them: they
+// are newer than its own files of those names.
+TEST_F(UzfDownloadJobTest, AnArchivesFilesForASetAsideSiblingUnitAreItsFilesAfterTheNextStart) {
+  const std::string aside = "unit_zip_dl/10/.old-0a1b2c3d-4e5f-6a7b-8c9d-0e1f2a3b4c5d.1-4/";
+  programFolder_.write(aside + "list.xml", "old four");
+  programFolder_.write(aside + "a/s1.wav", "old sound");
+  programFolder_.write(aside + "a/s2.wav", "kept sound");
+  programFolder_.write(aside + "__ovt__", "");
+  const std::string zip = UzfZipBytes(
+      programFolder_,
+      {{"3/list.xml", "<list/>"}, {"4/list.xml", "new four"}, {"4/a/s1.wav", "new sound"}});
+  server_.route("GET", "/u/3.zip", Reply::text(zip));
+  EXPECT_EQ(downloadOutcome(10, 3, server_.baseUrl() + "u/3.zip"),
+            (std::vector<std::string>{"100", "OVT_OK"}));
+
+  UzfStartAgain(programFolder_, 10, 4);
+  EXPECT_EQ(UzfTree(programFile("unit_zip_dl/10/4")),
+            (std::vector<std::string>{"__ovt__", "a/s1.wav", "a/s2.wav", "list.xml"}));
+  EXPECT_EQ(UzfFileBytes(programFile("unit_zip_dl/10/4/list.xml")), "new four");
+  EXPECT_EQ(UzfFileBytes(programFile("unit_zip_dl/10/4/a/s1.wav")), "new sound");
+  EXPECT_EQ(UzfFileBytes(programFile("unit_zip_dl/10/4/a/s2.wav")), "kept sound");
+  EXPECT_EQ(UzfFolderNames(programFile("unit_zip_dl/10")), (std::vector<std::string>{"3", "4"}));
+}
+
+// The longest activity resource names that install (the staging folder's name at the file
+// system's limit) are replaced where the file system cannot exchange, by two renames.
+TEST_F(UzfDownloadJobTest, ALongActivityResourceNameIsReplacedByTwoRenames) {
+  for (const size_t length : {212, 213}) {
+    SCOPED_TRACE(length);
+    const std::string name(length, 'r');
+    for (const char* list : {"first", "second"}) {
+      SCOPED_TRACE(list);
+      server_.route("GET", "/r/" + name + ".zip",
+                    Reply::text(UzfZipBytes(programFolder_, {{"list.xml", list}})));
+      platform::ScopedPathExchange noExchange(
+          [](const std::string&, const std::string&) { return EINVAL; });
+      EXPECT_EQ(downloadOutcome(53, 0, server_.baseUrl() + "r/" + name + ".zip"),
+                (std::vector<std::string>{"100", "OVT_OK"}));
+      EXPECT_EQ(UzfFileBytes(programFile("unit_zip_dl/AcitivityRes/" + name + "/list.xml")), list);
+    }
+    EXPECT_EQ(UzfFolderNames(programFile("unit_zip_dl/AcitivityRes")),
+              std::vector<std::string>{name});
+    core::DeleteTree(programFile("unit_zip_dl/AcitivityRes"));
   }
 }
 
