@@ -317,26 +317,27 @@ void BM_Unit(benchmark::State& state, int unitId) {
   const Setup& setup = TheSetup();
   for (auto _ : state) benchmark::DoNotOptimize(setup.render(unitId));
 }
-BENCHMARK_CAPTURE(BM_Unit, SlowToBuild, kSlowBuildUnit)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(3);
-BENCHMARK_CAPTURE(BM_Unit, SlowToBuildPlain, kSlowBuildPlainUnit)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5);
-BENCHMARK_CAPTURE(BM_Unit, Unusable, kUnusableUnit)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(3);
-BENCHMARK_CAPTURE(BM_Unit, UnusablePlain, kUnusablePlainUnit)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5);
-BENCHMARK_CAPTURE(BM_Unit, NumberWords, kNumberWordUnit)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(3);
+
+// The units slow to build, the same clauses without patterns (five repetitions, as the plain
+// units above) and the number-word unit.
+void RegisterUnits() {
+  const struct {
+    const char* name;
+    int unitId;
+    int repetitions;
+  } units[] = {{"SlowToBuild", kSlowBuildUnit, 3},
+               {"SlowToBuildPlain", kSlowBuildPlainUnit, 5},
+               {"Unusable", kUnusableUnit, 3},
+               {"UnusablePlain", kUnusablePlainUnit, 5},
+               {"NumberWords", kNumberWordUnit, 3}};
+  for (const auto& unit : units) {
+    benchmark::RegisterBenchmark((std::string("BM_Unit/") + unit.name).c_str(), BM_Unit,
+                                 unit.unitId)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(unit.repetitions);
+  }
+}
 
 // The ordinary unit's searches: both patterns of each of its clauses, compiled and searched.
 void BM_OrdinarySearchesOurs(benchmark::State& state) {
@@ -441,6 +442,7 @@ int main(int argc, char** argv) {
   if (!OutputsAreRight()) return 1;
   const std::map<std::string, uint64_t> work = HostileWork();
   RegisterHostile();
+  RegisterUnits();
   return bench::RunAndReport(argc, argv, [&work](const bench::BestTimeReporter& reporter) {
     const auto nsPerUnit = [&](const std::string& name) {
       const double ms = reporter.best("BM_HostileClause/" + name);
