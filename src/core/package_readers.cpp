@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <pugixml.hpp>
 
 #include "core/files.h"
@@ -142,7 +143,10 @@ std::optional<ReadingList> ReadReadingList(const std::string& packageFolder) {
   list.lessonName = Text(xml, "lessonName");
   list.unitName = Text(xml, "unitName");
   list.data = Text(xml, "data");
-  for (const pugi::xml_node& element : xml.child("items").children("item")) {
+  const auto elements = xml.child("items").children("item");
+  // A unit may hold tens of thousands of clauses: one allocation, not a copy at each growth.
+  list.items.reserve(static_cast<size_t>(std::distance(elements.begin(), elements.end())));
+  for (const pugi::xml_node& element : elements) {
     ReadingItem item;
     item.itemId = Integer(element, "itemId");
     item.content = Text(element, "content");

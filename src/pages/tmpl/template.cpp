@@ -379,6 +379,11 @@ Param& Param::operator=(const Rows& rows) {
   return *this;
 }
 
+Param& Param::operator=(Rows&& rows) {
+  rows_ = std::move(rows);
+  return *this;
+}
+
 Param& Param::append(std::string text) {
   rows_.emplace_back()[""] = std::move(text);
   return *this;

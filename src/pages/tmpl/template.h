@@ -98,6 +98,9 @@ class Param {
   Param& operator=(const std::string& value);
   // Replaces the rows by a copy of `rows` (a loop); the name stays.
   Param& operator=(const Rows& rows);
+  // Replaces the rows by `rows` themselves, for a loop built only to be rendered: a long list
+  // is not copied cell by cell.
+  Param& operator=(Rows&& rows);
 
   const std::string& name() const { return name_; }
   const Rows& rows() const { return rows_; }

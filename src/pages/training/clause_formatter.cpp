@@ -28,6 +28,7 @@ const std::string& ReadingExercise::itemText(int itemId) {
       // The alignments need no engine, so they run after the lock is given back.
       speech::EngineSession session;
       speech::EvalLoadExercise(exercisePath_);
+      texts_.reserve(itemIds_.size());
       for (int id : itemIds_) texts_.emplace(id, speech::EvalItemText(id));
     }
   }

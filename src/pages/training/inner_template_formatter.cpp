@@ -134,7 +134,7 @@ std::string RenderList(const std::string& templatePath, const std::optional<Load
   // The natives answer failures as "": a missing or malformed template gives no output.
   try {
     tmpl::Template page(templatePath);
-    page.param("CLAUSE_INFO") = rows;
+    page.param("CLAUSE_INFO") = std::move(rows);
     return page.output();
   } catch (const std::exception&) {
     return std::string();
