@@ -107,9 +107,11 @@ bool IsCompletePackage(const std::string& folder) {
          IsPackageReady(folder);
 }
 
-// What parent holds of the copies of package set aside: whether there is any, and the highest n.
+// What parent holds of the copies of package set aside: whether there is any, whether any holds
+// the ready marker, and the highest n.
 struct SetAsideOrders {
   bool any = false;
+  bool anyComplete = false;
   uint64_t highest = 0;
 };
 
@@ -119,6 +121,7 @@ SetAsideOrders OrdersSetAside(const std::string& parent, const std::string& pack
     StagingName name;
     if (ReadStagingName(entry.name, &name) && name.setAside && name.package == package) {
       orders.any = true;
+      orders.anyComplete = orders.anyComplete || IsPackageReady(parent + "/" + entry.name);
       orders.highest = std::max(orders.highest, name.order);
     }
   }
@@ -147,6 +150,21 @@ void RetireOrUnmark(const std::string& parent, const std::string& entry,
   const std::string marker = folder + "/" + sql::kUnitReadyMarker;
   DeleteTree(marker);
   if (!PathExists(marker)) DeleteTree(folder);
+}
+
+// RetireOrUnmark for every copy of parent/package set aside, but those of running installs. The
+// caller holds RunningInstallsLock().
+void RetireCopies(const std::string& parent, const std::string& package) {
+  for (const FolderEntry& entry : ListFolder(parent)) {
+    StagingName name;
+    if (!entry.isFolder || !ReadStagingName(entry.name, &name) || !IsSetAsideCopy(name) ||
+        name.package != package) {
+      continue;
+    }
+    if (RunningInstalls().count(parent + "/" + entry.name) == 0) {
+      RetireOrUnmark(parent, entry.name, package);
+    }
+  }
 }
 
 // One rename of a join: an entry of one folder to its name in the other.
@@ -340,16 +358,26 @@ bool PackageStaging::swapByRenames(const std::string& staged, const std::string&
     // Named, registered and moved under the lock: two swaps of one package in this process
     // never share an n, and recovery never meets the copy unregistered.
     std::lock_guard<std::mutex> lock(RunningInstallsLock());
-    const SetAsideOrders orders = OrdersSetAside(parent_, name_);
+    SetAsideOrders orders = OrdersSetAside(parent_, name_);
     const uint64_t order = orders.highest < kMaxOrder ? orders.highest + 1 : orders.highest;
     setAside(parent_ + "/" + kReplacedPrefix + uuid_ + "." + std::to_string(order) + "-" + name_);
     fs::rename(folder, aside_, ec);
-    // A package name near the file system's limit leaves no room for n. The older name, read as
-    // set aside before every numbered copy, is as good while no other copy is aside; beside
-    // another it could bring the wrong one back, so the swap fails instead.
-    if (ec == std::errc::filename_too_long && !orders.any) {
-      setAside(parent_ + "/" + kReplacedPrefix + uuid_ + "-" + name_);
-      fs::rename(folder, aside_, ec);
+    if (ec == std::errc::filename_too_long) {
+      // A package name near the file system's limit leaves no room for n. The older name is read
+      // as set aside before every numbered copy, so it may stand only where recovery would
+      // choose the same copy as with n: a complete package where no other copy is complete, or
+      // an incomplete one beside a complete copy, which wins either way.
+      const bool complete = IsPackageReady(folder);  // as recovery ranks it once aside
+      if (orders.anyComplete && IsCompletePackage(folder)) {
+        // A complete package stands at the name: the other copies are recovery's to delete
+        // (those it could not rename away go in place, their markers first).
+        RetireCopies(parent_, name_);
+        orders = OrdersSetAside(parent_, name_);
+      }
+      if (!orders.any || complete != orders.anyComplete) {
+        setAside(parent_ + "/" + kReplacedPrefix + uuid_ + "-" + name_);
+        fs::rename(folder, aside_, ec);
+      }
     }
   }
   if (ec) return false;
@@ -428,17 +456,8 @@ std::set<std::string> PackagesSetAside(const std::string& parent) {
 
 void DeleteSetAsideCopies(const std::string& parent, const std::string& name) {
   std::lock_guard<std::mutex> lock(RunningInstallsLock());
-  for (const FolderEntry& entry : ListFolder(parent)) {
-    StagingName staging;
-    if (!entry.isFolder || !ReadStagingName(entry.name, &staging) || !IsSetAsideCopy(staging) ||
-        staging.package != name) {
-      continue;
-    }
-    // Where renames fail (a share that fails them for a while) it goes in place.
-    if (RunningInstalls().count(parent + "/" + entry.name) == 0) {
-      RetireOrUnmark(parent, entry.name, name);
-    }
-  }
+  // Where renames fail (a share that fails them for a while) a copy goes in place.
+  RetireCopies(parent, name);
 }
 
 void DeletePackageFolder(const std::string& parent, const std::string& name) {

@@ -35,10 +35,11 @@ class PackageStaging {
   // then deletes it there, or, where the file system has no exchange, by moving the package
   // folder aside to parent/".old-<uuid>.<n>-<name>" (n one above that of every other copy of
   // name set aside there; parent/".old-<uuid>-<name>" where that name is too long for the file
-  // system and no other copy is aside) and staged into its place, then moving the replaced
-  // package to staged and deleting it there (it stays aside, whole, when it cannot move); by a
-  // rename when there is none yet. False, with the package folder as it was, when neither
-  // succeeds.
+  // system and recovery would choose the same copy under either name, after deleting the other
+  // copies where a complete package is replaced beside a complete copy) and staged into its
+  // place, then moving the replaced package to staged and deleting it there (it stays aside,
+  // whole, when it cannot move); by a rename when there is none yet. False, with the package
+  // folder as it was, when neither succeeds.
   bool swapIn(const std::string& staged);
 
  private:

@@ -75,8 +75,8 @@ int StagingFileCalls(const platform::FileCall& call) {
     if (call.path.find("/.old-") != std::string::npos) return gStagingAsideRenameError;
   }
   const char* busy = gStagingBusyFile;
-  if (call.kind == FileCallKind::kDeleteFile && busy != nullptr &&
-      StagingTestEndsWith(call.path, busy)) {
+  if ((call.kind == FileCallKind::kDeleteFile || call.kind == FileCallKind::kRemove) &&
+      busy != nullptr && StagingTestEndsWith(call.path, busy)) {
     return EBUSY;
   }
   return 0;
@@ -666,40 +666,63 @@ TEST(PackageStagingTest, AChangedUnitsDeletionNeverLeavesAPartWithItsMarker) {
 }
 
 // A package name that leaves no room for n in the set-aside name, where the file system cannot
-// exchange: the package is set aside under the older name, read as set aside first, unless
-// another copy of it is aside, beside which that name could bring back the wrong one.
+// exchange: the package is set aside under the older name, read as set aside before every
+// numbered copy, wherever recovery would choose the same copy as with n. Beside a complete copy
+// of a complete package, that copy goes first; where even its marker stays, the swap fails.
 TEST(PackageStagingTest, ANameTooLongForItsOrderIsSetAsideUnderTheOlderName) {
+  enum class Other { kNone, kComplete, kIncomplete };
   struct LongCase {
     const char* name;
-    bool otherCopy;  // one that the install's recovery cannot move or delete
+    Other other;           // a copy left aside that the install's recovery could not rename
+    bool renamesFail;      // renames of set-aside copies fail during the swap too
+    bool markerBusy;       // and the other copy's marker cannot be deleted
     bool swapped;
+    bool ownCopyLeft;      // the replaced package stays aside, whole, for the next start
+    bool otherCopyLeft;
   };
   const std::vector<LongCase> cases = {
-      {"alone", false, true},
-      {"beside another copy", true, false},
+      {"alone", Other::kNone, false, false, true, false, false},
+      {"beside a complete copy", Other::kComplete, false, false, true, false, false},
+      {"beside a complete copy deleted in place", Other::kComplete, true, false, true, true,
+       false},
+      {"beside a complete copy that keeps its marker", Other::kComplete, true, true, false, false,
+       true},
+      {"beside an incomplete copy", Other::kIncomplete, false, false, true, false, true},
   };
   const std::string name(212, 'r');
   const std::string other = std::string(".old-") + kUuidB + "-" + name;
+  const std::string own = std::string(".old-") + kUuidA + "-" + name;
   for (const LongCase& c : cases) {
     SCOPED_TRACE(c.name);
-    testsupport::TempDir parent;
-    StagingTestPackage(parent, parent.file(name), "old");
-    if (c.otherCopy) StagingTestPackage(parent, parent.file(other), "older");
+    testsupport::TempDir root;
+    const std::string parent = root.file("3");
+    StagingTestPackage(root, parent + "/" + name, "old");
+    if (c.other != Other::kNone) StagingTestPackage(root, parent + "/" + other, "older");
+    if (c.other == Other::kIncomplete) std::filesystem::remove(parent + "/" + other + "/__ovt__");
     {
       StagingTestExchange exchange([](const std::string&, const std::string&) { return EINVAL; });
       gStagingAsideRenameError = EIO;
-      PackageStaging staging(parent.path(), name, kUuidA);
-      gStagingAsideRenameError = 0;
+      PackageStaging staging(parent, name, kUuidA);
+      if (!c.renamesFail) gStagingAsideRenameError = 0;
+      if (c.markerBusy) gStagingBusyFile = "/__ovt__";
       ASSERT_TRUE(staging.created());
-      StagingTestPackage(parent, staging.path(), "new");
+      StagingTestPackage(root, staging.path(), "new");
       EXPECT_EQ(staging.swapIn(staging.path()), c.swapped);
+      gStagingAsideRenameError = 0;
+      gStagingBusyFile = nullptr;
     }
-    EXPECT_EQ(StagingTestTree(parent.file(name)),
-              StagingTestPackageTree(c.swapped ? "new" : "old"));
+    const std::string version = c.swapped ? "new" : "old";
+    EXPECT_EQ(StagingTestTree(parent + "/" + name), StagingTestPackageTree(version));
     std::vector<std::string> names = {name};
-    if (c.otherCopy) names.push_back(other);
+    if (c.ownCopyLeft) names.push_back(own);
+    if (c.otherCopyLeft) names.push_back(other);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(StagingTestNames(parent.path()), names);
+    EXPECT_EQ(StagingTestNames(parent), names);
+
+    // The next start deletes every copy beside the complete package.
+    RemoveStagingLeftovers(root.path());
+    EXPECT_EQ(StagingTestTree(parent + "/" + name), StagingTestPackageTree(version));
+    EXPECT_EQ(StagingTestNames(parent), std::vector<std::string>{name});
   }
 }
 
