@@ -13,11 +13,21 @@
 //     patterns of punctuation, each clause its own, and 10,000 clauses whose 4 KB data pattern
 //     holds more capture groups than a pattern may;
 //   - an ordinary unit of 1,000 clauses of 300 bytes with a pattern of 20 number words on both
-//     sides, all of which are formatted.
+//     sides, all of which are formatted;
+//   - a sweep of build shapes (counted repeats of starred and optional atoms, classes and pairs,
+//     nested counted repeats, alternations of many branches that may match empty, literals, word
+//     groups, shapes refused for their size): each one's build time per charged unit beside the
+//     search reference, the time per counted unit of "(a|aa)*[cd]" (goal: within 5 times it),
+//     and the time of a render whose whole budget goes to clauses of that shape (goal: within
+//     0.5 s);
+//   - ordinary units of 1,000 clauses whose patterns hold three or four groups of 40 word
+//     alternatives, each clause its own (400 to 1,400 bytes), with the clauses they format
+//     against the clauses formatted alone (goal: all of them).
 // Every output is checked first: hostile clauses show their plain content, ordinary ones align.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -49,6 +59,11 @@ constexpr int kSlowBuildClauses = 8000;
 constexpr int kUnusableClauses = 10000;
 constexpr double kSlowBuildGoalMs = 500;
 constexpr double kSlowBuildGoal = 10;
+constexpr double kBuildPerUnitGoal = 5;
+constexpr double kBuildShapeUnitGoalMs = 500;
+constexpr int kBuildsPerIteration = 20;
+constexpr int kMostShapeClauses = 20000;
+constexpr int kWordGroupClauses = 1000;
 
 // count bytes of fill, then end, repeated up to the formatter's limit.
 std::string Runs(size_t count, char fill, const std::string& end) {
@@ -182,6 +197,105 @@ const std::vector<Clause>& NumberWordClauses() {
   return clauses;
 }
 
+// Patterns whose build time is out of proportion to their length: counted repeats written out
+// as one copy per repeat, and alternations and literals slow to compile for each byte.
+struct BuildShape {
+  const char* name;
+  std::string pattern;
+};
+
+const std::vector<BuildShape>& BuildShapes() {
+  static const std::vector<BuildShape> shapes = [] {
+    const testsupport::WordGroupClause words = testsupport::WordGroupClauseOf(0, 3, 42, 4);
+    return std::vector<BuildShape>{
+        // Counted repeats of starred and optional atoms, of classes and of pairs.
+        {"star_1000", "(?:a*){0,1000}Z"},
+        {"star_2300", "(?:a*){0,2300}Z"},
+        {"star_600", "(?:a*){0,600}"},
+        {"star_600_times", "(?:a*){600}"},
+        {"optional_3000_times", "(?:a?){3000}"},
+        {"star_pair_1000", "(?:a*b*){0,1000}Z"},
+        {"class_star_1000", "(?:[a-z]*){0,1000}"},
+        {"pair_1000", "(?:ab){0,1000}"},
+        {"either_500", "(?:a|b){0,500}"},
+        // Counted repeats nested in each other.
+        {"nested_40_40", "(?:(?:a*){0,40}){0,40}"},
+        {"nested_optional_30_30", "(?:(?:a?b?){0,30}c*){0,30}"},
+        // Alternations of many branches that may match empty.
+        {"empty_alternatives", "(?:" + testsupport::RepeatedAlternatives("a*", 1364) + ")"},
+        {"empty_alternatives_starred",
+         "(?:" + testsupport::RepeatedAlternatives("a?", 1364) + ")*"},
+        {"one_byte_alternatives", "(?:" + testsupport::RepeatedAlternatives("x", 2046) + ")"},
+        // Literals, and an ordinary pattern of three groups of 42 words.
+        {"punctuation", Punctuation("p")},
+        {"word_groups", words.dataPattern},
+        // Refused for their size: by PCRE2 before it writes them out, or by the cap after.
+        {"star_pair_1870_refused", "(?:a*b*){0,1870}Z"},
+        {"star_pair_65535_too_large", "(?:a*b*){0,65535}"},
+        {"star_8000_times_refused", "(?:a*){8000}[bc]"},
+        {"nested_200_200_too_large", "(?:(?:a*){0,200}){0,200}"},
+    };
+  }();
+  return shapes;
+}
+
+// What building shape's pattern charges to a budget.
+uint64_t BuildCharge(const BuildShape& shape) {
+  core::MatchBudget budget(pages::kRenderMatchWork);
+  core::BoundedRegex regex(shape.pattern, &budget);
+  return pages::kRenderMatchWork - budget.left();
+}
+
+// A plain clause whose patterns are both shape's.
+Clause ShapeClause(const BuildShape& shape) {
+  Clause c = PlainClauses().front();
+  c.contentPattern = shape.pattern;
+  c.dataPattern = shape.pattern;
+  return c;
+}
+
+// What one clause of shape spends of a render's budget.
+uint64_t ShapeClauseWork(const BuildShape& shape) {
+  const Clause c = ShapeClause(shape);
+  core::MatchBudget budget(pages::kRenderMatchWork);
+  pages::FormatInnerTplHtml(c.content, c.contentPattern, c.itemText, c.dataPattern, &budget);
+  return pages::kRenderMatchWork - budget.left();
+}
+
+// Clauses enough to spend a render's budget, and two more.
+int ShapeUnitClauses(const BuildShape& shape) {
+  const uint64_t work = std::max<uint64_t>(ShapeClauseWork(shape), 1);
+  return static_cast<int>(
+      std::min<uint64_t>(pages::kRenderMatchWork / work + 2, kMostShapeClauses));
+}
+
+// The ordinary units of word groups: groups groups of 40 words of letters letters.
+struct WordGroupUnit {
+  const char* name;
+  size_t groups;
+  size_t letters;
+};
+
+const std::vector<WordGroupUnit>& WordGroupUnits() {
+  static const std::vector<WordGroupUnit> units = {
+      {"three_groups_of_4_letters", 3, 4},
+      {"three_groups_of_6_letters", 3, 6},
+      {"four_groups_of_7_letters", 4, 7},
+      {"four_groups_of_8_letters", 4, 8},
+  };
+  return units;
+}
+
+std::vector<Clause> WordGroupClauses(const WordGroupUnit& unit) {
+  std::vector<Clause> clauses;
+  for (int i = 0; i <= kWordGroupClauses; ++i) {
+    const testsupport::WordGroupClause c =
+        testsupport::WordGroupClauseOf(static_cast<size_t>(i), unit.groups, 40, unit.letters);
+    clauses.push_back({c.content, c.contentPattern, c.itemText, c.dataPattern});
+  }
+  return clauses;
+}
+
 std::string Xml(const std::string& text) {
   std::string xml;
   for (char c : text) {
@@ -200,7 +314,8 @@ std::string Xml(const std::string& text) {
 
 // Reading units by id: 1 of the ordinary clauses, 2 and 3 of the plain ones (kSmallUnitClauses
 // and kLargeUnitClauses), 4 to 7 of the clauses slow to build and of the same clauses without
-// patterns, 8 of the number-word clauses, 100 + i of hostile clause i.
+// patterns, 8 of the number-word clauses, 100 + i of hostile clause i, 200 + i of build shape i
+// and 300 + i of the word groups of unit i, each clause its own.
 constexpr int kOrdinaryUnit = 1;
 constexpr int kSmallUnit = 2;
 constexpr int kLargeUnit = 3;
@@ -210,6 +325,8 @@ constexpr int kUnusableUnit = 6;
 constexpr int kUnusablePlainUnit = 7;
 constexpr int kNumberWordUnit = 8;
 constexpr int kFirstHostileUnit = 100;
+constexpr int kFirstShapeUnit = 200;
+constexpr int kFirstWordGroupUnit = 300;
 
 struct Setup {
   bench::Folder folder;
@@ -229,6 +346,14 @@ struct Setup {
     writeUnit(kNumberWordUnit, NumberWordClauses(), kClauses);
     for (size_t i = 0; i < HostileClauses().size(); ++i) {
       writeUnit(kFirstHostileUnit + static_cast<int>(i), {HostileClauses()[i].clause}, kClauses);
+    }
+    for (size_t i = 0; i < BuildShapes().size(); ++i) {
+      writeUnit(kFirstShapeUnit + static_cast<int>(i), {ShapeClause(BuildShapes()[i])},
+                ShapeUnitClauses(BuildShapes()[i]));
+    }
+    for (size_t i = 0; i < WordGroupUnits().size(); ++i) {
+      writeUnit(kFirstWordGroupUnit + static_cast<int>(i), WordGroupClauses(WordGroupUnits()[i]),
+                kWordGroupClauses);
     }
   }
 
@@ -339,6 +464,69 @@ void RegisterUnits() {
   }
 }
 
+void BM_Build(benchmark::State& state, size_t index) {
+  const std::string& pattern = BuildShapes()[index].pattern;
+  for (auto _ : state) {
+    for (int i = 0; i < kBuildsPerIteration; ++i) {
+      core::MatchBudget budget(pages::kRenderMatchWork);
+      core::BoundedRegex regex(pattern, &budget);
+      benchmark::DoNotOptimize(regex.valid());
+    }
+  }
+}
+
+// Each shape's builds and the render of its unit, then each unit of word groups.
+void RegisterShapes() {
+  for (size_t i = 0; i < BuildShapes().size(); ++i) {
+    const std::string name = BuildShapes()[i].name;
+    benchmark::RegisterBenchmark(("BM_Build/" + name).c_str(), BM_Build, i)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(3);
+  }
+  for (size_t i = 0; i < BuildShapes().size(); ++i) {
+    const std::string name = BuildShapes()[i].name;
+    benchmark::RegisterBenchmark(("BM_ShapeUnit/" + name).c_str(), BM_Unit,
+                                 kFirstShapeUnit + static_cast<int>(i))
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(3);
+  }
+  for (size_t i = 0; i < WordGroupUnits().size(); ++i) {
+    const std::string name = WordGroupUnits()[i].name;
+    benchmark::RegisterBenchmark(("BM_WordGroupUnit/" + name).c_str(), BM_Unit,
+                                 kFirstWordGroupUnit + static_cast<int>(i))
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(3);
+  }
+}
+
+// The rows of a rendered unit that are formatted.
+int FormattedRows(const std::string& html) {
+  int rows = 0;
+  for (size_t at = 0, end; at < html.size(); at = end + 1) {
+    end = html.find('\n', at);
+    if (end == std::string::npos) end = html.size();
+    if (html.find("<span", at) < end) ++rows;
+  }
+  return rows;
+}
+
+// The clauses of word-group unit i that are formatted alone, each with a budget of its own.
+int WordGroupClausesFormattedAlone(const WordGroupUnit& unit) {
+  int formatted = 0;
+  const std::vector<Clause> clauses = WordGroupClauses(unit);
+  for (int i = 0; i < kWordGroupClauses; ++i) {
+    const Clause& c = clauses[static_cast<size_t>(i)];
+    core::MatchBudget budget(pages::kRenderMatchWork);
+    if (!pages::FormatInnerTplHtml(c.content, c.contentPattern, c.itemText, c.dataPattern, &budget)
+             .empty()) {
+      ++formatted;
+    }
+  }
+  return formatted;
+}
+
 // The ordinary unit's searches: both patterns of each of its clauses, compiled and searched.
 void BM_OrdinarySearchesOurs(benchmark::State& state) {
   for (auto _ : state) {
@@ -427,6 +615,17 @@ bool OutputsAreRight() {
     std::fprintf(stderr, "the slow-to-build unit formats its last clause\n");
     return false;
   }
+  // A render whose budget goes to a build shape's clauses leaves the last clause plain.
+  for (size_t i = 0; i < BuildShapes().size(); ++i) {
+    const std::string html = setup.render(kFirstShapeUnit + static_cast<int>(i));
+    const std::string last = PlainClauses().front().content + "\n";
+    if (html.size() < last.size() ||
+        html.compare(html.size() - last.size(), last.size(), last) != 0) {
+      std::fprintf(stderr, "the unit of build shape %s formats its last clause\n",
+                   BuildShapes()[i].name);
+      return false;
+    }
+  }
   for (int unitId : {kSmallUnit, kLargeUnit}) {
     if (setup.render(unitId).find("How are you") != std::string::npos) {
       std::fprintf(stderr, "the unit of plain clauses shows a clause unformatted\n");
@@ -441,9 +640,19 @@ bool OutputsAreRight() {
 int main(int argc, char** argv) {
   if (!OutputsAreRight()) return 1;
   const std::map<std::string, uint64_t> work = HostileWork();
+  std::vector<uint64_t> buildCharges;
+  for (const BuildShape& shape : BuildShapes()) buildCharges.push_back(BuildCharge(shape));
+  std::vector<int> formattedAlone;
+  std::vector<int> formattedInUnit;
+  for (size_t i = 0; i < WordGroupUnits().size(); ++i) {
+    formattedAlone.push_back(WordGroupClausesFormattedAlone(WordGroupUnits()[i]));
+    formattedInUnit.push_back(
+        FormattedRows(TheSetup().render(kFirstWordGroupUnit + static_cast<int>(i))));
+  }
   RegisterHostile();
   RegisterUnits();
-  return bench::RunAndReport(argc, argv, [&work](const bench::BestTimeReporter& reporter) {
+  RegisterShapes();
+  return bench::RunAndReport(argc, argv, [&](const bench::BestTimeReporter& reporter) {
     const auto nsPerUnit = [&](const std::string& name) {
       const double ms = reporter.best("BM_HostileClause/" + name);
       const auto units = work.find(name);
@@ -480,6 +689,40 @@ int main(int argc, char** argv) {
       reporter.printRatio("unit beside the same clauses without patterns", name,
                           std::string("BM_Unit/") + name, std::string("BM_Unit/") + name + "Plain",
                           kSlowBuildGoal);
+    }
+    double worstBuild = 0;
+    for (size_t i = 0; i < BuildShapes().size(); ++i) {
+      const BuildShape& shape = BuildShapes()[i];
+      const double buildMs = reporter.best(std::string("BM_Build/") + shape.name);
+      const double perUnit = buildCharges[i] == 0 ? 0.0
+                                                  : buildMs * 1e6 / kBuildsPerIteration /
+                                                        static_cast<double>(buildCharges[i]);
+      worstBuild = std::max(worstBuild, perUnit);
+      const double unitMs = reporter.best(std::string("BM_ShapeUnit/") + shape.name);
+      std::printf(
+          "build shape %s (%zu bytes): %.1f us a build charged %llu units, %.2f ns per unit "
+          "(%.2f of the search reference; goal <= %g: %s); render of %d clauses spending the "
+          "budget %.1f ms (goal <= %g: %s)\n",
+          shape.name, shape.pattern.size(), buildMs * 1e3 / kBuildsPerIteration,
+          static_cast<unsigned long long>(buildCharges[i]), perUnit,
+          reference > 0 ? perUnit / reference : 0.0, kBuildPerUnitGoal,
+          reference > 0 && perUnit <= kBuildPerUnitGoal * reference ? "met" : "missed",
+          ShapeUnitClauses(shape), unitMs, kBuildShapeUnitGoalMs,
+          unitMs > 0 && unitMs <= kBuildShapeUnitGoalMs ? "met" : "missed");
+    }
+    std::printf(
+        "worst build time per charged unit: %.2f ns, %.2f of the search reference "
+        "(%.2f ns; goal <= %g: %s)\n",
+        worstBuild, reference > 0 ? worstBuild / reference : 0.0, reference, kBuildPerUnitGoal,
+        reference > 0 && worstBuild <= kBuildPerUnitGoal * reference ? "met" : "missed");
+    for (size_t i = 0; i < WordGroupUnits().size(); ++i) {
+      const WordGroupUnit& unit = WordGroupUnits()[i];
+      std::printf(
+          "ordinary unit of 1,000 clauses, %s (patterns of %zu bytes): %d clauses formatted of "
+          "%d formatted alone (goal: all: %s), %.1f ms\n",
+          unit.name, WordGroupClauses(unit).front().dataPattern.size(), formattedInUnit[i],
+          formattedAlone[i], formattedInUnit[i] == formattedAlone[i] ? "met" : "missed",
+          reporter.best(std::string("BM_WordGroupUnit/") + unit.name));
     }
     reporter.printRatio("units of plain clauses", "20,000 clauses/2,000", "BM_PlainUnitLarge",
                         "BM_PlainUnitSmall", kLargeUnitGoal);

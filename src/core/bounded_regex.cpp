@@ -36,8 +36,12 @@ constexpr uint64_t kHeapBytesPerWork = 32;
 constexpr uint64_t kWalkWithinAStep = 8;
 
 // "$" only at the end of the text, as in ECMAScript; a callout before every item, which counts
-// the work.
-constexpr uint32_t kCompileOptions = PCRE2_DOLLAR_ENDONLY | PCRE2_AUTO_CALLOUT;
+// the work. No auto-possessification: it changes no match, only the steps of a search, which are
+// counted anyway, but its time grows with the square of a pattern that repeats a starred or
+// optional atom in nested copies, so that a pattern of a few bytes would take a millisecond to
+// build. Without it a build takes time in proportion to its source and compiled sizes.
+constexpr uint32_t kCompileOptions =
+    PCRE2_DOLLAR_ENDONLY | PCRE2_AUTO_CALLOUT | PCRE2_NO_AUTO_POSSESS;
 
 // PCRE2's analysis of how a match must start misreads a pattern that opens with a look-ahead
 // (it skips the byte the look-ahead tested) and a group repeated {0} that holds "^" (it takes
@@ -58,10 +62,16 @@ int HexValue(char c) {
   return (c | 0x20) - 'a' + 10;
 }
 
-// c as PCRE2 reads that one byte in a class or outside: letters and digits as they are,
-// anything else as \xhh.
+// c as PCRE2 reads that one byte in a class or outside: letters and digits as they are, other
+// printable ASCII after a backslash (which PCRE2 always reads as that byte itself), anything
+// else as \xhh. The shorter the translation, the sooner a pattern of literals is built.
 void AppendByte(std::string& out, unsigned char c) {
   if (IsAsciiAlnum(c)) {
+    out += static_cast<char>(c);
+    return;
+  }
+  if (c >= 0x20 && c < 0x7F) {
+    out += '\\';
     out += static_cast<char>(c);
     return;
   }
@@ -132,7 +142,8 @@ Escape ReadEscape(const std::string& pattern, size_t* at, bool inClass) {
 
 // The ECMAScript pattern rewritten for PCRE2 with the same meaning, or false when std::regex
 // would refuse it (or it uses what PCRE2 cannot express alike: collating elements). Every
-// literal byte is written out as \xhh, so nothing of PCRE2's own syntax can come through.
+// literal byte other than a letter or digit is written out escaped (AppendByte), so nothing of
+// PCRE2's own syntax can come through.
 class Translator {
  public:
   explicit Translator(const std::string& pattern) : pattern_(pattern) {}
@@ -566,8 +577,8 @@ uint64_t NestedCopies(const std::string& pattern, size_t at) {
 // - Leaving the innermost of a group's nested optional copies (NestedCopies) passes the end of
 //   every copy around it: on the way out after its ")", and after its alternatives have all
 //   failed, once for each time the copy was entered, which its first item's callout marks.
-// Every "(", "|" and ")" of the translation is syntax: literal bytes are written as \xhh, in
-// classes too.
+// Every "(", "|" and ")" of the translation not after a backslash is syntax: literal bytes are
+// written escaped, in classes too.
 std::vector<uint32_t> GroupWork(const std::string& pattern) {
   struct Open {
     size_t at;     // the "(", or pattern.size() for the pattern as a whole
@@ -575,11 +586,15 @@ std::vector<uint32_t> GroupWork(const std::string& pattern) {
     bool lookahead;
     std::vector<size_t> bars;
   };
-  std::vector<uint64_t> work(pattern.size(), 0);
-  const auto close = [&work](const Open& group, bool skippable) {
+  // Summed in place, held at UINT32_MAX: no charge comes near it before a search's limit.
+  std::vector<uint32_t> work(pattern.size(), 0);
+  const auto add = [&work](size_t at, uint64_t more) {
+    work[at] = static_cast<uint32_t>(std::min<uint64_t>(work[at] + more, UINT32_MAX));
+  };
+  const auto close = [&add, &work](const Open& group, bool skippable) {
     const uint64_t alternatives = group.bars.size();
-    if (skippable && group.at < work.size()) work[group.at] += alternatives;
-    for (uint64_t k = 0; k < alternatives; ++k) work[group.bars[k]] += alternatives - 1 - k;
+    if (skippable && group.at < work.size()) add(group.at, alternatives);
+    for (uint64_t k = 0; k < alternatives; ++k) add(group.bars[k], alternatives - 1 - k);
     return alternatives;
   };
   std::vector<Open> open;
@@ -611,22 +626,19 @@ std::vector<uint32_t> GroupWork(const std::string& pattern) {
       const uint64_t alternatives =
           close(group, RepeatMinimum(pattern, i + 1, pattern.size()) == 0);
       const uint64_t copies = NestedCopies(pattern, i + 1);
-      if (group.lookahead) work[i] += 2 * alternatives;
+      if (group.lookahead) add(i, 2 * alternatives);
       if (copies > 0) {
-        work[i] += alternatives + copies;
-        if (group.first < work.size()) work[group.first] += copies;
+        add(i, alternatives + copies);
+        if (group.first < work.size()) add(group.first, copies);
       }
       open.pop_back();
     }
   }
   close(open.front(), false);
-  std::vector<uint32_t> charges(pattern.size());
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    if (work[i] > kWalkWithinAStep) {
-      charges[i] = static_cast<uint32_t>(std::min<uint64_t>(work[i], UINT32_MAX));
-    }
+  for (uint32_t& charge : work) {
+    if (charge <= kWalkWithinAStep) charge = 0;
   }
-  return charges;
+  return work;
 }
 
 int CountItem(pcre2_callout_block* block, void* data) {
@@ -709,38 +721,39 @@ void BoundedRegex::CodeFree::operator()(Code* code) const {
 BoundedRegex::BoundedRegex(const std::string& pattern) { build(pattern); }
 
 BoundedRegex::BoundedRegex(const std::string& pattern, MatchBudget* budget) {
-  if (budget != nullptr) {
-    // Charged before the work, so that a pattern which fails to compile, or passes a cap only
-    // once compiled, costs what its build cost.
-    if (pattern.size() > budget->left_ / kBuildWorkPerByte) {
-      budget->left_ = 0;
-      return;
-    }
-    budget->left_ -= pattern.size() * kBuildWorkPerByte;
-  }
-  build(pattern);
+  // The source is paid for before the build starts, so that a budget too small for it never
+  // begins one. What the pattern compiles to is known only once it is compiled; it is paid for
+  // then, however the build ended, so a build overdraws the budget by at most its compiled share.
+  if (budget != nullptr && !budget->take(pattern.size() * kBuildWorkPerByte)) return;
+  const size_t compiledBytes = build(pattern);
+  if (budget != nullptr && !budget->take(compiledBytes / kCompiledBytesPerWork)) code_.reset();
 }
 
-void BoundedRegex::build(const std::string& pattern) {
+size_t BoundedRegex::build(const std::string& pattern) {
   std::string translated;
-  if (!Translator(pattern).run(&translated)) return;
+  if (!Translator(pattern).run(&translated)) return 0;
   translated.insert(0, kTranslatedPrefix);
   int error = 0;
   PCRE2_SIZE errorOffset = 0;
   std::unique_ptr<Code, CodeFree> code(new Code);
   code->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated.data()), translated.size(),
                              kCompileOptions, &error, &errorOffset, nullptr);
-  if (code->code == nullptr) return;
+  // A pattern too large for PCRE2 stops before it is written out; the largest a build may write
+  // is charged for it all the same, as for one that our cap refuses once written.
+  if (code->code == nullptr) return error == PCRE2_ERROR_PATTERN_TOO_LARGE ? kMaxCompiledBytes : 0;
   size_t compiledBytes = 0;
   if (pcre2_pattern_info(code->code, PCRE2_INFO_SIZE, &compiledBytes) != 0 ||
-      compiledBytes > kMaxCompiledBytes ||
-      pcre2_pattern_info(code->code, PCRE2_INFO_CAPTURECOUNT, &code->captures) != 0 ||
+      compiledBytes > kMaxCompiledBytes) {
+    return kMaxCompiledBytes;
+  }
+  if (pcre2_pattern_info(code->code, PCRE2_INFO_CAPTURECOUNT, &code->captures) != 0 ||
       code->captures > kMaxCaptures) {
-    return;
+    return compiledBytes;
   }
   code->groupWork = GroupWork(translated);
   code->pattern = std::move(translated);
   code_ = std::move(code);
+  return compiledBytes;
 }
 
 BoundedRegex::~BoundedRegex() = default;

@@ -24,6 +24,16 @@ class MatchBudget {
 
  private:
   friend class BoundedRegex;
+  // Takes work from what is left; false, with the budget spent, when less is left.
+  bool take(uint64_t work) {
+    if (work > left_) {
+      left_ = 0;
+      return false;
+    }
+    left_ -= work;
+    return true;
+  }
+
   uint64_t left_;
 };
 
@@ -60,14 +70,21 @@ class BoundedRegex {
   static constexpr uint64_t kSearchWork = 1000000;
   static constexpr uint32_t kMaxCaptures = 256;
   static constexpr size_t kMaxCompiledBytes = 64 * 1024;
-  // What building a pattern costs for each of its bytes: translating, compiling and reading a
-  // byte takes at most about as long as this many units of a search.
-  static constexpr uint64_t kBuildWorkPerByte = 10;
+  // What building a pattern is charged, in units of a search: kBuildWorkPerByte for each byte of
+  // it (translating and parsing it) and one for each kCompiledBytesPerWork bytes it compiles to
+  // (writing it out, one copy for each repeat of a counted group). Whatever its shape, a build
+  // takes no longer for each unit than about twice a unit of the slowest searches (those that
+  // backtrack at every step), so a budget spent on builds lasts about as long as one spent on
+  // searches.
+  static constexpr uint64_t kBuildWorkPerByte = 2;
+  static constexpr uint64_t kCompiledBytesPerWork = 8;
 
   explicit BoundedRegex(const std::string& pattern);
-  // The same, with the build charged to budget: kBuildWorkPerByte units for each byte of pattern,
-  // whether or not it compiles. When less than that is left, the budget is spent and nothing is
-  // built (valid() is false). A null budget charges nothing.
+  // The same, with the build charged to budget, whether or not the pattern compiles:
+  // kBuildWorkPerByte units for each byte of pattern before it is built, and once it is built one
+  // unit for each kCompiledBytesPerWork bytes it compiled to, or kMaxCompiledBytes when it was
+  // refused for its size. When less than either share is left, the budget is spent and nothing
+  // is built, or what was built is dropped (valid() is false). A null budget charges nothing.
   BoundedRegex(const std::string& pattern, MatchBudget* budget);
   ~BoundedRegex();
   BoundedRegex(const BoundedRegex&) = delete;
@@ -96,7 +113,10 @@ class BoundedRegex {
     void operator()(Code* code) const;
   };
 
-  void build(const std::string& pattern);
+  // Builds code_ from pattern; answers the bytes the build is charged for compiling: what it
+  // compiled to, kMaxCompiledBytes for a pattern refused for its size, 0 when it never reached
+  // the compiler or the compiler refused it before writing it out.
+  size_t build(const std::string& pattern);
   Outcome run(const std::string& text, bool whole, std::vector<Group>* groups,
               MatchBudget* budget) const;
 

@@ -250,31 +250,55 @@ TEST(BoundedRegexTest, AGroupThatCannotBeSkippedIsNotChargedForSkipping) {
   }
 }
 
-// Building a pattern with a budget costs kBuildWorkPerByte units a byte, whether or not it
-// compiles; with less left, nothing is built and the budget is spent.
-TEST(BoundedRegexTest, BuildingAPatternIsChargedByItsLength) {
+// Building a pattern with a budget costs kBuildWorkPerByte units a byte of it, whether or not it
+// compiles, and a unit for each kCompiledBytesPerWork bytes it compiled to: a counted repeat of a
+// few bytes, which PCRE2 writes out as one copy per repeat, pays for every copy, and a pattern
+// refused for its size (by the cap, or by PCRE2 before writing it out) pays for the largest
+// build. With less left than that, nothing is built and the budget is spent.
+TEST(BoundedRegexTest, BuildingAPatternIsChargedByItsLengthAndWhatItCompilesTo) {
   const std::string captures = testsupport::CaptureGroups(BoundedRegex::kMaxCaptures + 1);
+  constexpr size_t kLargest = BoundedRegex::kMaxCompiledBytes;
   const struct {
     const char* name;
     std::string pattern;
     bool valid;
+    // The compiled bytes charged, at least and at most.
+    size_t leastCompiled;
+    size_t mostCompiled;
   } cases[] = {
-      {"a pattern that compiles", "(DO NOT) (\\S+)", true},
-      {"a pattern that does not compile", "(DO NOT", false},
-      {"a pattern of more capture groups than a pattern may hold", captures, false},
-      {"a pattern that compiles to more than a pattern may", "(?:a*){8000}[bc]", false},
-      {"the empty pattern", "", true},
+      {"a pattern that compiles", "(DO NOT) (\\S+)", true, 1, 1024},
+      {"a pattern that does not compile", "(DO NOT", false, 0, 0},
+      {"a pattern of more capture groups than a pattern may hold", captures, false, 1024, kLargest},
+      // Every copy of the group takes well over 16 bytes.
+      {"a short counted repeat of a starred atom", "(?:a*){0,1000}Z", true, 1000 * 16, kLargest},
+      {"a short counted repeat of an optional atom", "(?:a?){2000}", true, 2000 * 16, kLargest},
+      {"a short counted repeat refused by the size cap", "(?:a*b*){0,1870}Z", false, kLargest,
+       kLargest},
+      {"a short counted repeat too large for PCRE2", "(?:a*b*){0,65535}", false, kLargest,
+       kLargest},
+      {"a pattern that compiles to more than a pattern may", "(?:a*){8000}[bc]", false, kLargest,
+       kLargest},
+      {"the empty pattern", "", true, 1, 1024},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const uint64_t cost = c.pattern.size() * BoundedRegex::kBuildWorkPerByte;
+    const uint64_t length = c.pattern.size() * BoundedRegex::kBuildWorkPerByte;
+    MatchBudget ample(BoundedRegex::kSearchWork);
+    EXPECT_EQ(BoundedRegex(c.pattern, &ample).valid(), c.valid);
+    const uint64_t cost = BoundedRegex::kSearchWork - ample.left();
+    EXPECT_GE(cost, length + c.leastCompiled / BoundedRegex::kCompiledBytesPerWork);
+    EXPECT_LE(cost, length + c.mostCompiled / BoundedRegex::kCompiledBytesPerWork);
+
     MatchBudget budget(cost + 1);
     EXPECT_EQ(BoundedRegex(c.pattern, &budget).valid(), c.valid);
     EXPECT_EQ(budget.left(), 1u);
     if (cost == 0) continue;
-    MatchBudget tooLittle(cost - 1);
-    EXPECT_FALSE(BoundedRegex(c.pattern, &tooLittle).valid());
-    EXPECT_TRUE(tooLittle.spent());
+    // One unit too little, for what it compiles to or for its length.
+    for (const uint64_t tooLittle : {cost - 1, length == 0 ? 0 : length - 1}) {
+      MatchBudget scant(tooLittle);
+      EXPECT_FALSE(BoundedRegex(c.pattern, &scant).valid());
+      EXPECT_TRUE(scant.spent());
+    }
   }
   // Without a budget nothing is charged, and the pattern is built as it is.
   EXPECT_TRUE(BoundedRegex("(DO NOT)", nullptr).valid());

@@ -1,9 +1,10 @@
 #pragma once
 // Texts of runs repeated up to a size: what patterns built to backtrack are searched in; and
-// patterns of one alternative repeated. Beside them an ordinary clause whose patterns hold many
+// patterns of one alternative repeated. Beside them ordinary clauses whose patterns hold many
 // alternatives.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace testsupport {
@@ -80,6 +81,53 @@ inline std::string NumberWordClauseItemText() {
     text += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   }
   return text;
+}
+
+// An ordinary clause whose patterns hold groups of many word alternatives, as a unit's phrase
+// patterns may: groups groups of words made-up words of letters letters each, all of them
+// different for each index, and a sentence that names one word of each group after some
+// ordinary words. Both patterns find the group's words one after the other, in lower case in
+// the content and in upper case in the item text.
+struct WordGroupClause {
+  std::string content;
+  std::string contentPattern;
+  std::string itemText;
+  std::string dataPattern;
+};
+
+inline WordGroupClause WordGroupClauseOf(size_t index, size_t groups, size_t words,
+                                         size_t letters) {
+  const auto upper = [](std::string text) {
+    for (char& c : text) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+  };
+  // A linear congruential generator seeded by the index: the same words at every run.
+  uint64_t state = 0x9E3779B97F4A7C15u * (index + 1);
+  const auto letter = [&state] {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<char>('a' + (state >> 33) % 26);
+  };
+  const std::string sentence = "In the park we met";
+  WordGroupClause clause{sentence, "", upper(sentence), ""};
+  for (size_t g = 0; g < groups; ++g) {
+    std::string alternatives;
+    std::string named;
+    for (size_t w = 0; w < words; ++w) {
+      std::string word;
+      for (size_t l = 0; l < letters; ++l) word += letter();
+      if (w == (index + 7 * g) % words) named = word;
+      alternatives += (w == 0 ? "" : "|") + word;
+    }
+    const std::string separator = g == 0 ? "" : " ";
+    clause.content += " " + named;
+    clause.itemText += " " + upper(named);
+    clause.contentPattern += separator + "(" + alternatives + ")";
+    clause.dataPattern += separator + "(" + upper(alternatives) + ")";
+  }
+  clause.content += ".";
+  return clause;
 }
 
 }  // namespace testsupport

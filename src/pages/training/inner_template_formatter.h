@@ -43,8 +43,9 @@ inline constexpr size_t kMaxPatternBytes = 4096;
 
 // The counted work (core::MatchBudget) that one render, a page or an entry below, may spend on
 // building and searching the patterns of all its clauses; the clauses after it is spent show
-// their plain content. An ordinary clause spends a few thousand, up to about 10,000 for a
-// clause of 300 bytes with patterns of 20 alternatives, so a unit of 1,000 such clauses is
+// their plain content. An ordinary clause spends a few thousand: about 8,500 for a clause of 300
+// bytes with patterns of 20 alternatives, 7,000 to 12,000 for a short clause whose patterns hold
+// three or four groups of 40 words (600 to 1,450 bytes), so a unit of 1,000 such clauses is
 // formatted whole.
 inline constexpr uint64_t kRenderMatchWork = 12 * core::BoundedRegex::kSearchWork;
 

@@ -439,6 +439,92 @@ TEST_F(InnerTemplateEntriesTest, AUnitOfPatternsOfManyAlternativesIsFormattedWho
   EXPECT_EQ(RenderActivityInnerTplFmtHtml(tpl, dir_.path(), "A01"), "<ul>" + rows + "</ul>");
 }
 
+// A pattern of a few bytes that compiles to tens of kilobytes, a counted repeat of a starred
+// atom written out as one copy per repeat, is paid for by what it compiles to. A unit of 2,000
+// clauses whose patterns are both of that kind (valid, and matching nowhere, so that each clause
+// aligns as a plain one) formats the clauses that the budget pays for and shows the plain content
+// after them.
+TEST_F(InnerTemplateEntriesTest, ShortPatternsThatCompileToMuchSpendTheRendersBudget) {
+  const std::string tpl = writeTemplate();
+  const std::string content = "Good morning, Tom!";
+  const std::string itemText = "GOOD MORNING TOM";
+  const std::string pattern = "(?:a*){0,1000}Z";
+  const std::string formatted = FormattedWord(1, "Good") + " " + FormattedWord(1, "morning") +
+                                ", " + FormattedWord(1, "Tom") + "!";
+  ASSERT_EQ(FormatInnerTplHtml(content, pattern, itemText, pattern), formatted);
+  core::MatchBudget oneClause(kRenderMatchWork);
+  ASSERT_EQ(FormatInnerTplHtml(content, pattern, itemText, pattern, &oneClause), formatted);
+  const uint64_t perClause = kRenderMatchWork - oneClause.left();
+  // Both builds pay for a thousand copies of the group (well over 16 bytes each), not for the
+  // 15 bytes of the pattern.
+  ASSERT_GT(perClause, 2 * 1000 * 16 / core::BoundedRegex::kCompiledBytesPerWork);
+  const int clauses = 2000;
+  const uint64_t paidFor = kRenderMatchWork / perClause;
+  ASSERT_LT(paidFor, static_cast<uint64_t>(clauses));
+
+  const std::string elements =
+      "<tpl_cnt>" + pattern + "</tpl_cnt><tpl_dat>" + pattern + "</tpl_dat>";
+  for (const char* folder : {"unit_zip_dl/1/12", "unit_zip_dl/AcitivityRes/A01"}) {
+    ASSERT_TRUE(testsupport::WriteRepeatedReadingPackage(dir_.file(folder), clauses, content,
+                                                         elements, itemText));
+  }
+  for (const std::string& html : {RenderInnerTplFmtHtml(tpl, dir_.path(), 12, 1),
+                                  RenderActivityInnerTplFmtHtml(tpl, dir_.path(), "A01")}) {
+    uint64_t built = 0;
+    while (html.find("[" + std::to_string(built) + "|" + formatted + "|]") != std::string::npos) {
+      ++built;
+    }
+    // Every clause the budget pays for in full; at most the last of them fails on a search that
+    // finds the budget spent to the last unit.
+    EXPECT_LE(built, paidFor);
+    EXPECT_GE(built + 1, paidFor);
+    std::string rows;
+    for (uint64_t i = 0; i < static_cast<uint64_t>(clauses); ++i) {
+      rows += "[" + std::to_string(i) + "|" + (i < built ? formatted : content) + "|]\n";
+    }
+    EXPECT_EQ(html, "<ul>" + rows + "</ul>");
+  }
+}
+
+// Ordinary units pay for building their patterns and still format whole: a unit of 1,000
+// clauses, each with its own patterns of three groups of 40 word alternatives (about 700 bytes
+// each) on both sides, formats every clause that formats on its own.
+TEST_F(InnerTemplateEntriesTest, AUnitOfWordGroupPatternsFormatsWhatItsClausesFormatAlone) {
+  const std::string tpl = writeTemplate();
+  std::vector<testsupport::ReadingClause> clauses;
+  std::vector<std::string> itemTexts;
+  std::string rows;
+  int formattedAlone = 0;
+  for (int i = 0; i < 1000; ++i) {
+    const testsupport::WordGroupClause c =
+        testsupport::WordGroupClauseOf(static_cast<size_t>(i), 3, 40, 5);
+    clauses.push_back(
+        {i, c.content, "N",
+         "<tpl_cnt>" + c.contentPattern + "</tpl_cnt><tpl_dat>" + c.dataPattern + "</tpl_dat>"});
+    itemTexts.push_back(c.itemText);
+    const std::string alone =
+        FormatInnerTplHtml(c.content, c.contentPattern, c.itemText, c.dataPattern);
+    formattedAlone += alone.empty() ? 0 : 1;
+    rows += "[" + std::to_string(i) + "|" + (alone.empty() ? c.content : alone) + "|]\n";
+  }
+  ASSERT_EQ(formattedAlone, 1000);
+  clauses.push_back({1000, "whole", "N", ""});
+  itemTexts.push_back("WHOLE");
+  writePackage("unit_zip_dl/1/12", clauses, itemTexts);
+  writePackage("unit_zip_dl/AcitivityRes/A01", clauses, itemTexts);
+
+  for (const std::string& html : {RenderInnerTplFmtHtml(tpl, dir_.path(), 12, 1),
+                                  RenderActivityInnerTplFmtHtml(tpl, dir_.path(), "A01")}) {
+    // The rows that show a plain content first, which says more than the whole page.
+    size_t plain = 0;
+    for (int i = 0; i < 1000; ++i) {
+      plain += html.find("[" + std::to_string(i) + "|<span") == std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(plain, 0u);
+    EXPECT_TRUE(html == "<ul>" + rows + "</ul>");
+  }
+}
+
 // One render reads the exercise file of its unit once, however many clauses it formats: the
 // list entries format every clause of 1,000, and each entry of one clause reads it once too.
 TEST_F(InnerTemplateEntriesTest, ARenderLoadsTheExerciseOnce) {
