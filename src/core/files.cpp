@@ -14,6 +14,7 @@
 #include "core/text.h"
 #include "db/text_constants.h"
 #include "platform/silent_delete.h"
+#include "platform/uuid.h"
 
 namespace core {
 
@@ -25,6 +26,20 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Copies the file from to the path to in folder, replacing a file there: written beside it under
+// a name of its own and renamed over it once whole, so that a copy that fails (a full disk)
+// leaves the old file as it was.
+bool CopyFileWhole(const std::string& from, const std::string& folder, const std::string& to) {
+  const std::string part = folder + "/" + platform::NewUuidText() + ".part";
+  std::error_code ec;
+  if (fs::copy_file(from, part, ec)) {
+    fs::rename(part, to, ec);
+    if (!ec) return true;
+  }
+  fs::remove(part, ec);
+  return false;
+}
 
 }  // namespace
 
@@ -76,22 +91,31 @@ int CopyTree(const std::string& source, const std::string& destination,
   fs::directory_iterator it(source, ec);
   if (ec) return 0;
   if (!IsDirectory(destination)) fs::create_directory(destination, ec);
+  if (!IsDirectory(destination)) return 0;
 
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
+  bool copied = true;
+  std::error_code listError;
+  for (; it != fs::directory_iterator(); it.increment(listError)) {
     const std::string name = it->path().filename().string();
     if (name == leftOut) continue;
     const std::string from = source + "/" + name;
     const std::string to = destination + "/" + name;
     // A linked folder is not followed: a link back up the tree would recurse without end.
     const fs::file_type own = it->symlink_status(ec).type();
+    if (own == fs::file_type::none) {
+      copied = false;  // it may be a folder or a file that belongs in the copy
+      continue;
+    }
     const fs::file_type target = it->status(ec).type();
     if (target == fs::file_type::directory) {
-      if (own == fs::file_type::directory && name[0] != '.') CopyTree(from, to);
-    } else if (target == fs::file_type::regular) {
-      fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+      if (own == fs::file_type::directory && name[0] != '.' && CopyTree(from, to) != 1) {
+        copied = false;
+      }
+    } else if (target == fs::file_type::regular && !CopyFileWhole(from, destination, to)) {
+      copied = false;
     }
   }
-  return 1;
+  return copied && !listError ? 1 : 0;
 }
 
 std::vector<FolderEntry> ListFolder(const std::string& folder) {
@@ -103,13 +127,17 @@ std::vector<FolderEntry> ListFolder(const std::string& folder) {
 bool ListFolder(const std::string& folder, std::vector<FolderEntry>* entries) {
   entries->clear();
   std::error_code ec;
+  bool typesRead = true;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code typeError;
+    const fs::file_type type = it->symlink_status(typeError).type();
+    // Such an entry may be a folder: a caller that took it for a file would skip or delete
+    // what it holds.
+    if (type == fs::file_type::none) typesRead = false;
     entries->push_back(
-        FolderEntry{it->path().filename().string(),
-                    it->symlink_status(typeError).type() == fs::file_type::directory});
+        FolderEntry{it->path().filename().string(), type == fs::file_type::directory});
   }
-  return !ec;
+  return !ec && typesRead;
 }
 
 std::string PrepareUploadFolder(const std::string& programFolder, const std::string& uuid) {

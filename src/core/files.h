@@ -31,8 +31,12 @@ int DeleteTree(const std::string& path);
 // Copies the content of the folder source into destination, creating destination (one level)
 // when it is not a folder and replacing files that exist there. Subfolders whose names begin
 // with "." are skipped, and so is the entry of source named leftOut (none when it is empty);
-// files whose names begin with "." are copied. Answers 0 when source cannot be listed, else 1
-// (also when single copies failed).
+// files whose names begin with "." are copied, through links; links to folders and entries that
+// are neither file nor folder are skipped. Each file goes into place whole: written beside its
+// target and renamed over it, so a copy that fails leaves the file there as it was. Answers 1
+// when everything was copied; 0 when source or a folder below it cannot be listed (its listing
+// broke off, or the type of an entry cannot be read), a folder of destination cannot be made or
+// a file cannot be copied. The copy goes on past such a failure with the other entries.
 int CopyTree(const std::string& source, const std::string& destination,
              const std::string& leftOut = std::string());
 
@@ -47,8 +51,9 @@ struct FolderEntry {
 // caller may delete them while walking it. Empty when folder cannot be listed.
 std::vector<FolderEntry> ListFolder(const std::string& folder);
 
-// As above, into *entries (emptied first). False when folder cannot be listed or its listing
-// broke off; *entries then holds what was read.
+// As above, into *entries (emptied first). False when folder cannot be listed, its listing
+// broke off or the type of an entry cannot be read (that entry is in *entries as no folder);
+// *entries then holds what was read.
 bool ListFolder(const std::string& folder, std::vector<FolderEntry>* entries);
 
 // Makes the upload folder of one result or dubbing track, programFolder/task_wav_up/<uuid>,

@@ -5,15 +5,34 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
+#include "platform/file_calls_test_controls.h"
 #include "tests/support/temp_dir.h"
 
 namespace core {
 namespace {
 
 using testsupport::TempDir;
+
+// Every file below folder as its path relative to folder, sorted.
+std::vector<std::string> FilesTestFiles(const std::string& folder) {
+  std::vector<std::string> files;
+  for (const FolderEntry& entry : ListFolder(folder)) {
+    if (!entry.isFolder) {
+      files.push_back(entry.name);
+      continue;
+    }
+    for (const std::string& below : FilesTestFiles(folder + "/" + entry.name)) {
+      files.push_back(entry.name + "/" + below);
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
 
 TEST(FilesTest, IsImageFileLooksAtTheFirstTwoBytes) {
   struct Case {
@@ -105,6 +124,53 @@ TEST(FilesTest, CopyTreeDoesNotFollowALinkBackUpTheTree) {
   EXPECT_EQ(CopyTree(dir.file("src"), dir.file("dst")), 1);
   EXPECT_TRUE(PathExists(dir.file("dst/a.txt")));
   EXPECT_FALSE(PathExists(dir.file("dst/loop")));
+}
+
+// A file replaced by the copy keeps its old bytes when the copy fails, never a part of the new.
+TEST(FilesTest, CopyTreeAnswersZeroWhenAListingOrACopyFails) {
+  struct Case {
+    const char* name;
+    platform::FileCallKind kind;  // every call of this kind on a path ending in `at` fails
+    const char* at;
+    int error;
+    std::string top;                 // dst/top.txt afterwards
+    std::vector<std::string> files;  // every file below dst afterwards
+  };
+  const std::vector<Case> cases = {
+      {"a full disk", platform::FileCallKind::kCopyBytes, "", ENOSPC, "old top", {"top.txt"}},
+      {"a subfolder that cannot be listed",
+       platform::FileCallKind::kOpenFolder,
+       "/src/sub",
+       EACCES,
+       "new top",
+       {"top.txt"}},
+      {"an entry whose type cannot be read",
+       platform::FileCallKind::kReadType,
+       "/src/sub",
+       EIO,
+       "new top",
+       {"top.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("src/top.txt", "new top");
+    dir.write("src/sub/inner.txt", "inner");
+    dir.write("dst/top.txt", "old top");
+    {
+      const std::string at = c.at;
+      platform::ScopedFileCallHook failing([&c, &at](const platform::FileCall& call) {
+        const bool ends = call.path.size() >= at.size() &&
+                          call.path.compare(call.path.size() - at.size(), at.size(), at) == 0;
+        return !call.done && call.kind == c.kind && ends ? c.error : 0;
+      });
+      EXPECT_EQ(CopyTree(dir.file("src"), dir.file("dst")), 0);
+    }
+    std::string text;
+    EXPECT_TRUE(ReadFileText(dir.file("dst/top.txt"), &text));
+    EXPECT_EQ(text, c.top);
+    EXPECT_EQ(FilesTestFiles(dir.file("dst")), c.files);
+  }
 }
 
 TEST(FilesTest, ReadFileTextAppendsTheBytesUpToTheFirstZero) {

@@ -67,6 +67,9 @@ int StagingFileCalls(const platform::FileCall& call) {
     const char* unlistable = gStagingUnlistableFolder;
     return unlistable != nullptr && StagingTestEndsWith(call.path, unlistable) ? EACCES : 0;
   }
+  // Reading types and copying bytes are no steps of a swap: the kills count renames and
+  // deletions only.
+  if (call.kind == FileCallKind::kReadType || call.kind == FileCallKind::kCopyBytes) return 0;
   if (gStagingKillAtStep.load() > 0 && gStagingKillAtStep.fetch_sub(1) == 1) ::_exit(0);
   if (call.kind == FileCallKind::kRename) {
     const char* kill = gStagingKillAtRenameFrom;

@@ -308,24 +308,28 @@ bool PlanPackage(const DownloadWork& work, PackagePlan* plan) {
 
 // Converts the MP3 files of folder to WAV files beside them and deletes the MP3s; a word
 // exercise gets its template copied in after the listing, so the template's MP3s stay. An MP3
-// that does not decode is kept, so the unit keeps its audio in one form.
-void ConvertPackage(core::RunningEngine& engine, const PackagePlan& plan,
+// that does not decode is kept, so the unit keeps its audio in one form. False when the
+// template could not all be copied.
+bool ConvertPackage(core::RunningEngine& engine, const PackagePlan& plan,
                     const std::string& folder) {
   std::vector<std::string> names;
   ListMp3Files(folder, names, "", plan.recursiveMp3);
-  if (plan.wordExTemplate) {
-    core::CopyTree(engine.getProgramFolder() + "/" + sql::kWordExTemplateDir, folder);
+  if (plan.wordExTemplate &&
+      core::CopyTree(engine.getProgramFolder() + "/" + sql::kWordExTemplateDir, folder) != 1) {
+    return false;
   }
   for (const std::string& name : names) {
     const std::string mp3 = folder + "/" + name + ".mp3";
     if (!core::PathExists(mp3)) continue;
     if (engine.decodeMp3ToWav(mp3, folder + "/" + name + ".wav") == 0) DeleteIfPresent(mp3);
   }
+  return true;
 }
 
 // Unpacks, converts and marks the package in a staging folder beside its folder and swaps it
 // in only then, so a corrupt or failed download, or a process that dies at any moment, keeps
-// the installed package.
+// the installed package. False also when the files a unit-folder archive holds beside its unit
+// could not all be copied; the unit is swapped in then.
 bool StageAndSwap(DownloadWork& work, const PackagePlan& plan, const std::string& archive) {
   core::PackageStaging staging(plan.parent, plan.name, work.uuid);
   if (!staging.created()) return false;
@@ -334,16 +338,19 @@ bool StageAndSwap(DownloadWork& work, const PackagePlan& plan, const std::string
   const std::string staged =
       plan.ownFolderInArchive ? staging.path() + "/" + plan.name : staging.path();
   if (ready) ready = MakeFolder(staged);
+  if (ready && plan.convertMp3) ready = ConvertPackage(work.engine, plan, staged);
   if (ready) {
-    if (plan.convertMp3) ConvertPackage(work.engine, plan, staged);
     std::FILE* marker = std::fopen((staged + "/" + sql::kUnitReadyMarker).c_str(), "wb");
     ready = marker != nullptr && std::fclose(marker) == 0;
   }
   if (ready) ready = staging.swapIn(staged);
   // What the archive holds beside its own unit folder joins the type folder file by file. The
   // unit's name is left out: after the swap it holds what the deletion of the replaced unit could
-  // not remove, which stays under the staging folder's name for a later start to delete.
-  if (ready && plan.ownFolderInArchive) core::CopyTree(staging.path(), plan.parent, plan.name);
+  // not remove, which stays under the staging folder's name for a later start to delete. The
+  // unit stays swapped in when that copy fails; the page hears of the failure.
+  if (ready && plan.ownFolderInArchive) {
+    ready = core::CopyTree(staging.path(), plan.parent, plan.name) == 1;
+  }
   return ready;
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -552,6 +553,89 @@ TEST_F(UzfDownloadJobTest, TwoUnitFolderArchivesAtOnceBothInstall) {
                                       "4/a/x.wav", "4/list.xml"}));
 }
 
+// A package install whose copy of files into an installed package fails is answered OVT_ERROR,
+// and the installed package's file that the copy would replace keeps its old bytes, whole.
+TEST_F(UzfDownloadJobTest, AFailedCopyIntoAnInstalledPackageIsAnErrorAndLeavesItsFileWhole) {
+  using platform::FileCall;
+  using platform::FileCallKind;
+  struct Case {
+    const char* name;
+    int unitType;
+    int unitId;
+    std::string extra;
+    std::string urlPath;
+    std::vector<testsupport::ZipEntry> entries;
+    bool (*fails)(const FileCall& call);  // the first such call fails with error
+    int error;
+    std::string folder;              // installed beforehand: list.xml "old list" and the marker
+    std::vector<std::string> names;  // what its parent holds afterwards
+  };
+  const std::vector<testsupport::ZipEntry> unitFolders = {{"3/list.xml", "<list/>"},
+                                                          {"4/list.xml", "new list"}};
+  const std::vector<Case> cases = {
+      {"unit folders, a full disk while unit 4's file is copied",
+       10,
+       3,
+       "",
+       "u/3.zip",
+       unitFolders,
+       [](const FileCall& call) {
+         return call.kind == FileCallKind::kCopyBytes &&
+                call.path.find("/unit_zip_dl/10/4/") != std::string::npos;
+       },
+       ENOSPC,
+       "unit_zip_dl/10/4",
+       {"3", "4"}},
+      // Listed first once its unit is swapped in: before, only the unit inside it is listed.
+      {"unit folders, the staging folder cannot be listed",
+       10,
+       3,
+       "",
+       "u/3.zip",
+       unitFolders,
+       [](const FileCall& call) {
+         return call.kind == FileCallKind::kOpenFolder &&
+                call.path.compare(call.path.rfind('/') + 1, 5, ".new-") == 0;
+       },
+       EACCES,
+       "unit_zip_dl/10/4",
+       {"3", "4"}},
+      {"word exercise, a full disk while the template is copied",
+       23,
+       0,
+       "12",
+       "w/U1.zip",
+       {{"list.xml", "new list"}},
+       [](const FileCall& call) {
+         return call.kind == FileCallKind::kCopyBytes &&
+                call.path.find("/WordExLib/12/.new-") != std::string::npos;
+       },
+       ENOSPC,
+       "unit_zip_dl/WordExLib/12/U1",
+       {"U1"}},
+  };
+  programFolder_.write("wordex_template/t.mp3", "template");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    core::DeleteTree(programFile("unit_zip_dl"));
+    programFolder_.write(c.folder + "/list.xml", "old list");
+    programFolder_.write(c.folder + "/__ovt__", "");
+    server_.route("GET", "/" + c.urlPath, Reply::text(UzfZipBytes(programFolder_, c.entries)));
+    {
+      std::atomic<bool> failed{false};
+      platform::ScopedFileCallHook failing([&c, &failed](const FileCall& call) {
+        return !call.done && c.fails(call) && !failed.exchange(true) ? c.error : 0;
+      });
+      EXPECT_EQ(downloadOutcome(c.unitType, c.unitId, server_.baseUrl() + c.urlPath, c.extra),
+                (std::vector<std::string>{"100", "OVT_ERROR"}));
+      EXPECT_TRUE(failed);
+    }
+    EXPECT_EQ(UzfTree(programFile(c.folder)), (std::vector<std::string>{"__ovt__", "list.xml"}));
+    EXPECT_EQ(UzfFileBytes(programFile(c.folder + "/list.xml")), "old list");
+    EXPECT_EQ(UzfFolderNames(programFile(c.folder + "/..")), c.names);
+  }
+}
+
 TEST_F(UzfDownloadJobTest, UnsafeOrIncompleteLayoutsAreRefusedUntransferred) {
   struct Case {
     const char* name;
@@ -638,6 +722,39 @@ TEST_F(UzfDownloadJobTest, AnItemDownloadedBesideASetAsideLibraryJoinsItAtTheNex
             (std::vector<std::string>{"5/9/c.xml", "5/9/mp3/q.wav", "5/__ovt__", "5/lib.xml"}));
   EXPECT_EQ(UzfFileBytes(programFile("unit_zip_dl/ListenLib/5/9/c.xml")), "<item/>");
   EXPECT_EQ(UzfFileBytes(programFile("unit_zip_dl/ListenLib/5/lib.xml")), "<lib/>");
+}
+
+// As above, with an older item 9 in the set-aside library, on a file system that keeps no entry
+// types: a start at which the type of the downloaded item's folder cannot be read leaves the
+// copy aside and the item in place, and a later start puts the library back with that item.
+TEST_F(UzfDownloadJobTest, AnItemFolderWhoseTypeCannotBeReadWaitsAsideForALaterStart) {
+  const std::string aside = "unit_zip_dl/ListenLib/.old-0a1b2c3d-4e5f-6a7b-8c9d-0e1f2a3b4c5d-5/";
+  programFolder_.write(aside + "lib.xml", "<lib/>");
+  programFolder_.write(aside + "9/c.xml", "old item");
+  programFolder_.write(aside + "9/mp3/q.wav", "wav");
+  programFolder_.write(aside + "__ovt__", "");
+  server_.route("GET", "/i/c.xml", Reply::text("<item/>"));
+  EXPECT_EQ(downloadOutcome(21, -42, server_.baseUrl() + "i/c.xml", "ListenLib,5,9"),
+            (std::vector<std::string>{"100", "OVT_OK"}));
+  const std::vector<std::string> downloaded = UzfTree(programFile("unit_zip_dl/ListenLib"));
+
+  {
+    platform::ScopedFileCallHook unreadable([](const platform::FileCall& call) {
+      const std::string item = "/ListenLib/5/9";
+      const bool isItem = call.path.size() >= item.size() &&
+                          call.path.compare(call.path.size() - item.size(), item.size(), item) == 0;
+      return !call.done && call.kind == platform::FileCallKind::kReadType && isItem ? EIO : 0;
+    });
+    core::RemoveStagingLeftovers(programFile("unit_zip_dl"));
+  }
+  EXPECT_EQ(UzfTree(programFile("unit_zip_dl/ListenLib")), downloaded);
+  EXPECT_EQ(UzfFileBytes(programFile(aside + "9/c.xml")), "old item");
+  EXPECT_EQ(UzfFileBytes(programFile("unit_zip_dl/ListenLib/5/9/c.xml")), "<item/>");
+
+  core::RemoveStagingLeftovers(programFile("unit_zip_dl"));
+  EXPECT_EQ(UzfTree(programFile("unit_zip_dl/ListenLib")),
+            (std::vector<std::string>{"5/9/c.xml", "5/9/mp3/q.wav", "5/__ovt__", "5/lib.xml"}));
+  EXPECT_EQ(UzfFileBytes(programFile("unit_zip_dl/ListenLib/5/9/c.xml")), "<item/>");
 }
 
 TEST_F(UzfDownloadJobTest, AnEntryClimbingOutFailsEveryLayoutAndKeepsThePackage) {

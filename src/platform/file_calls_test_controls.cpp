@@ -4,6 +4,8 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -126,4 +128,45 @@ extern "C" DIR* fdopendir(int fd) {
   return platform::Interposed(
       hook, FileCall{FileCallKind::kOpenFolder, platform::PathOfDescriptor(fd), "", false},
       static_cast<DIR*>(nullptr), [&] { return real(fd); });
+}
+
+// The standard library takes an entry's type from the listing where it has one, and reads it
+// through lstat where not.
+extern "C" struct dirent* readdir(DIR* folder) {
+  using Readdir = struct dirent* (*)(DIR*);
+  static const auto real = platform::Real<Readdir>("readdir");
+  struct dirent* entry = real(folder);
+  const FileCallHook hook = platform::CurrentHook();
+  if (!hook || entry == nullptr || entry->d_type == DT_UNKNOWN) return entry;
+  const int saved = errno;
+  FileCall call{FileCallKind::kReadType, platform::PathAt(::dirfd(folder), entry->d_name), "",
+                false};
+  if (hook(call) != 0) {
+    entry->d_type = DT_UNKNOWN;
+  } else {
+    call.done = true;
+    hook(call);
+  }
+  errno = saved;
+  return entry;
+}
+
+extern "C" int lstat(const char* path, struct stat* status) noexcept {
+  using Lstat = int (*)(const char*, struct stat*);
+  static const auto real = platform::Real<Lstat>("lstat");
+  const FileCallHook hook = platform::CurrentHook();
+  if (!hook) return real(path, status);
+  return platform::Interposed(hook, FileCall{FileCallKind::kReadType, path, "", false}, -1,
+                              [&] { return real(path, status); });
+}
+
+// The standard library copies a file's bytes with it.
+extern "C" ssize_t sendfile(int out, int in, off_t* offset, size_t count) noexcept {
+  using Sendfile = ssize_t (*)(int, int, off_t*, size_t);
+  static const auto real = platform::Real<Sendfile>("sendfile");
+  const FileCallHook hook = platform::CurrentHook();
+  if (!hook) return real(out, in, offset, count);
+  return platform::Interposed(
+      hook, FileCall{FileCallKind::kCopyBytes, platform::PathOfDescriptor(out), "", false},
+      static_cast<ssize_t>(-1), [&] { return real(out, in, offset, count); });
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Test control of the process's file-system calls; only test binaries link it. A test binary
-// that uses it gets rename, unlinkat, remove and fdopendir (the calls through which the standard
-// library renames, deletes and lists) interposed: each call passes a hook first, which may fail
-// it, end the process or hold its thread, and passes it again once it ran. Any thread.
+// that uses it gets rename, unlinkat, remove, fdopendir, readdir, lstat and sendfile (the calls
+// through which the standard library renames, deletes, lists, reads entry types and copies file
+// bytes) interposed: each call passes a hook first, which may fail it, end the process or hold
+// its thread, and passes it again once it ran. Any thread.
 
 #include <functional>
 #include <string>
@@ -16,6 +17,8 @@ enum class FileCallKind {
   kDeleteFolder,  // unlinkat of a folder
   kRemove,        // remove(path), a file or an empty folder
   kOpenFolder,    // fdopendir: a folder opened for listing
+  kReadType,      // lstat(path), or a listing giving the entry at path with its type
+  kCopyBytes,     // sendfile: path is the file written
 };
 
 // One call as the hook sees it.
@@ -27,7 +30,9 @@ struct FileCall {
 };
 
 // Before a call (done false) answers 0 for it to run, or the errno it fails with instead, in
-// which case it is not seen again; after it (done true) the answer is not used.
+// which case it is not seen again; after it (done true) the answer is not used. A listing's entry
+// whose kReadType fails comes without its type, as on file systems that keep none, so that the
+// type is read through lstat.
 using FileCallHook = std::function<int(const FileCall& call)>;
 
 // Puts hook in place of the one before, which it answers; an empty hook lets every call run.
