@@ -73,9 +73,9 @@ class BoundedRegex {
   // What building a pattern is charged, in units of a search: kBuildWorkPerByte for each byte of
   // it (translating and parsing it) and one for each kCompiledBytesPerWork bytes it compiles to
   // (writing it out, one copy for each repeat of a counted group). Whatever its shape, a build
-  // takes no longer for each unit than about twice a unit of the slowest searches (those that
-  // backtrack at every step), so a budget spent on builds lasts about as long as one spent on
-  // searches.
+  // takes no longer for each unit than the slowest searches (those that backtrack at every step)
+  // take for two and a half, so a budget spent on builds lasts a few times as long at most as one
+  // spent on searches.
   static constexpr uint64_t kBuildWorkPerByte = 2;
   static constexpr uint64_t kCompiledBytesPerWork = 8;
 
