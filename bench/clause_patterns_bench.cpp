@@ -445,6 +445,14 @@ void BM_Unit(benchmark::State& state, int unitId) {
 
 // The units slow to build, the same clauses without patterns (five repetitions, as the plain
 // units above) and the number-word unit.
+// One render of unit unitId a run, repeated repetitions times, under name.
+void RegisterRender(const std::string& name, int unitId, int repetitions) {
+  benchmark::RegisterBenchmark(name.c_str(), BM_Unit, unitId)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1)
+      ->Repetitions(repetitions);
+}
+
 void RegisterUnits() {
   const struct {
     const char* name;
@@ -456,11 +464,7 @@ void RegisterUnits() {
                {"UnusablePlain", kUnusablePlainUnit, 5},
                {"NumberWords", kNumberWordUnit, 3}};
   for (const auto& unit : units) {
-    benchmark::RegisterBenchmark((std::string("BM_Unit/") + unit.name).c_str(), BM_Unit,
-                                 unit.unitId)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1)
-        ->Repetitions(unit.repetitions);
+    RegisterRender(std::string("BM_Unit/") + unit.name, unit.unitId, unit.repetitions);
   }
 }
 
@@ -484,20 +488,12 @@ void RegisterShapes() {
         ->Repetitions(3);
   }
   for (size_t i = 0; i < BuildShapes().size(); ++i) {
-    const std::string name = BuildShapes()[i].name;
-    benchmark::RegisterBenchmark(("BM_ShapeUnit/" + name).c_str(), BM_Unit,
-                                 kFirstShapeUnit + static_cast<int>(i))
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1)
-        ->Repetitions(3);
+    RegisterRender(std::string("BM_ShapeUnit/") + BuildShapes()[i].name,
+                   kFirstShapeUnit + static_cast<int>(i), 3);
   }
   for (size_t i = 0; i < WordGroupUnits().size(); ++i) {
-    const std::string name = WordGroupUnits()[i].name;
-    benchmark::RegisterBenchmark(("BM_WordGroupUnit/" + name).c_str(), BM_Unit,
-                                 kFirstWordGroupUnit + static_cast<int>(i))
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1)
-        ->Repetitions(3);
+    RegisterRender(std::string("BM_WordGroupUnit/") + WordGroupUnits()[i].name,
+                   kFirstWordGroupUnit + static_cast<int>(i), 3);
   }
 }
 
@@ -512,7 +508,7 @@ int FormattedRows(const std::string& html) {
   return rows;
 }
 
-// The clauses of word-group unit i that are formatted alone, each with a budget of its own.
+// The clauses of unit that are formatted alone, each with a budget of its own.
 int WordGroupClausesFormattedAlone(const WordGroupUnit& unit) {
   int formatted = 0;
   const std::vector<Clause> clauses = WordGroupClauses(unit);
